@@ -1,0 +1,63 @@
+# Helpers shared by every folder of the build.
+
+set(ZVX_TEST_BIN_DIR ${CMAKE_BINARY_DIR}/test-bin)
+
+# zvx_library(NAME SOURCES ... [LINKS ...]): one of the suite's shared libraries.
+function(zvx_library name)
+  cmake_parse_arguments(ARG "STATIC" "" "SOURCES;LINKS" ${ARGN})
+  if(ARG_STATIC)
+    add_library(${name} STATIC ${ARG_SOURCES})
+  else()
+    add_library(${name} SHARED ${ARG_SOURCES})
+  endif()
+  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/libs ${CMAKE_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC ${ARG_LINKS})
+  if(NOT ARG_STATIC)
+    install(TARGETS ${name} LIBRARY DESTINATION lib)
+  endif()
+endfunction()
+
+# zvx_tool(NAME SOURCES ... [LINKS ...]): one program of the suite.
+function(zvx_tool name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LINKS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LINKS})
+  add_dependencies(${name} zvx_messages)
+  install(TARGETS ${name} RUNTIME DESTINATION bin)
+endfunction()
+
+# zvx_test(NAME SOURCES ... [LINKS ...] [NEEDS programs...]): a GoogleTest
+# executable registered with CTest. Program tests name the programs they run
+# in NEEDS; they find them through ZVX_BIN_DIR.
+function(zvx_test name)
+  if(NOT ZVX_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "" "SOURCES;LINKS;NEEDS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${ZVX_TEST_BIN_DIR})
+  target_link_libraries(${name} PRIVATE ${ARG_LINKS} zvx_test_support GTest::gtest GTest::gtest_main)
+  if(ARG_NEEDS)
+    add_dependencies(${name} ${ARG_NEEDS})
+  endif()
+  add_dependencies(${name} zvx_messages)
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "ZVX_BIN_DIR=${CMAKE_BINARY_DIR}/bin;ZVX_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+endfunction()
+
+# zvx_fuzz_target(NAME SOURCES ... [LINKS ...]): a libFuzzer target, built only
+# in the fuzz configuration (./zvx fuzz NAME SECONDS).
+function(zvx_fuzz_target name)
+  if(NOT ZVX_FUZZ)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "" "SOURCES;LINKS" ${ARGN})
+  add_executable(fuzz_${name} ${ARG_SOURCES})
+  target_compile_options(fuzz_${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+  target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+  target_link_libraries(fuzz_${name} PRIVATE ${ARG_LINKS})
+endfunction()
+
+if(ZVX_TESTS)
+  include(GoogleTest)
+endif()

@@ -1,0 +1,29 @@
+// Attribute rules: which directory entries a file tool acts on and which
+// subdirectories it descends into.
+#pragma once
+#include <cstdint>
+
+namespace zvx {
+
+// Low byte: the may-have set; second byte: the must-have set.
+using AttributeMask = std::uint32_t;
+
+enum : AttributeMask {
+  attr_read_only = 0x01,
+  attr_hidden = 0x02,
+  attr_system = 0x04,
+  attr_volume = 0x08,
+  attr_directory = 0x10,
+  attr_archived = 0x20,
+  attr_every_entry = 0x37,
+};
+
+// Reads a rule ("+H-R", "D", "" ...) at text and edits mask in place. A
+// character ends the rule when it is NUL, equals terminator, or (when
+// stop_at_space is non-zero) is white space. Returns 1 on success; 0 on
+// failure with end at the offending character and mask keeping the changes
+// made so far.
+int ParseAttributeRule(const char* text, const char*& end, AttributeMask& mask, int terminator,
+                       int stop_at_space);
+
+}  // namespace zvx

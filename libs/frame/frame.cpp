@@ -1,0 +1,205 @@
+#include "frame/frame.h"
+
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <new>
+#include <ostream>
+
+#include "aid/selector.h"
+#include "con/messages.h"
+#include "platform/errors.h"
+#include "rtl/locale.h"
+#include "rtl/strings.h"
+
+namespace zvx {
+
+namespace {
+
+bool is_keyword(const Switch& s) { return s.name[1] != '\0'; }
+
+std::string one_char(char c) { return std::string(1, c); }
+
+// The item at text, keywords first: the matching entry and its length.
+const Switch* find_switch(std::span<const Switch> switches, const char* text, std::size_t& length) {
+  for (const Switch& s : switches) {
+    if (!is_keyword(s)) continue;
+    const std::size_t n = std::strlen(s.name);
+    if (strnicmp(text, s.name, n) == 0) {
+      length = n;
+      return &s;
+    }
+  }
+  for (const Switch& s : switches) {
+    if (is_keyword(s)) continue;
+    if (_Clower[static_cast<unsigned char>(*text)] == _Clower[static_cast<unsigned char>(s.name[0])]) {
+      length = 1;
+      return &s;
+    }
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+const char* ArgumentCursor::take_next_argument() {
+  if (index_ + 1 >= argc_) return nullptr;
+  ++index_;
+  position_ = argv_[index_] + std::strlen(argv_[index_]);
+  return argv_[index_];
+}
+
+bool read_option_number(const char* text, const char*& end, std::uint32_t& value, const std::string& name,
+                        const char* usage) {
+  const auto* p = reinterpret_cast<const unsigned char*>(text);
+  while (_Ctype[*p] & ctype_white) ++p;
+  bool negative = false;
+  if (*p == '+' || *p == '-') negative = *p++ == '-';
+  if (!(_Ctype[*p] & ctype_digit)) {
+    print_error_message(35, name.c_str(), usage);
+    return false;
+  }
+  std::uint64_t n = 0;
+  bool too_big = false;
+  for (; _Ctype[*p] & ctype_digit; ++p) {
+    n = n * 10 + (*p - '0');
+    if (n > 0xFFFFFFFFu) too_big = true, n = 0xFFFFFFFFu + 1ull;
+  }
+  if (negative || too_big) {
+    print_error_message(30, name.c_str(), usage);
+    return false;
+  }
+  value = static_cast<std::uint32_t>(n);
+  end = reinterpret_cast<const char*>(p);
+  return true;
+}
+
+int parse_command_line(int argc, char** argv, const ProgramInfo& program, const OperandHandler& operand) {
+  // Help: only the first argument is looked at.
+  if (argc > 1 && (argv[1][0] == '/' || argv[1][0] == '-') && std::strcmp(argv[1] + 1, "?") == 0) {
+    print_help_message(program.help_number, program.notice, program.usage);
+    return 0;
+  }
+  if (program.uses_ctype) setlocale(locale_ctype, "");
+  if (program.uses_numeric) setlocale(locale_numeric, "");
+  if (program.uses_time) setlocale(locale_time, "");
+  if (program.before_pass) program.before_pass();
+
+  ArgumentCursor cursor(argc, argv, program.usage);
+  bool switches_ended = false;
+  for (cursor.index_ = 1; cursor.index_ < argc; ++cursor.index_) {
+    const char* arg = argv[cursor.index_];
+    if (!switches_ended && cursor.switch_char_ == 0 && (arg[0] == '/' || arg[0] == '-'))
+      cursor.switch_char_ = arg[0];
+    const char sw = cursor.switch_char_;
+    if (switches_ended || arg[0] == '\0' || arg[0] != sw) {
+      if (!operand(arg)) return 1;
+      continue;
+    }
+    if (arg[1] == sw && arg[2] == '\0') {
+      switches_ended = true;
+      continue;
+    }
+    cursor.position_ = arg + 1;
+    while (*cursor.position_ == sw) ++cursor.position_;
+    while (*cursor.position_ != '\0') {
+      std::size_t length = 0;
+      const Switch* s = find_switch(program.switches, cursor.position_, length);
+      if (!s) {
+        print_error_message(2, one_char(*cursor.position_).c_str(), arg, program.usage);
+        return 1;
+      }
+      cursor.position_ += length;
+      const std::string name = s->display_name ? s->display_name : cursor.option_name(s->name);
+      switch (s->kind) {
+        case SwitchKind::flag:
+          if (*cursor.position_ == '+') {
+            *s->value = 1;
+            ++cursor.position_;
+          } else if (*cursor.position_ == '-') {
+            *s->value = 0;
+            ++cursor.position_;
+          } else {
+            *s->value = *s->value ? 0 : 1;
+          }
+          break;
+        case SwitchKind::choice:
+          *s->value = s->choice;
+          break;
+        case SwitchKind::number: {
+          if (*cursor.position_ == ':') ++cursor.position_;
+          const char* text = cursor.position_;
+          if (*text == '\0') {
+            text = cursor.take_next_argument();
+            if (!text) {
+              print_error_message(35, name.c_str(), program.usage);
+              return 1;
+            }
+          }
+          const char* end = nullptr;
+          if (!read_option_number(text, end, *s->value, name, program.usage)) return 1;
+          // The rest of a value taken from its own argument is not read.
+          if (text == cursor.position_) cursor.position_ = end;
+          break;
+        }
+        case SwitchKind::attributes: {
+          if (*cursor.position_ == ':') ++cursor.position_;
+          const char* end = nullptr;
+          if (!ParseAttributeRule(cursor.position_, end, *s->value, cursor.terminator(), 0)) {
+            print_error_message(1, one_char(*cursor.position_).c_str(), program.usage);
+            return 1;
+          }
+          cursor.position_ = end;
+          break;
+        }
+        case SwitchKind::selector: {
+          if (*cursor.position_ == ':') ++cursor.position_;
+          const char* end = nullptr;
+          if (!ParseDateTimeSelector(cursor.position_, end, cursor.terminator(), s->buffer, s->buffer_size)) {
+            print_error_message(6, one_char(*cursor.position_).c_str(), program.usage);
+            return 1;
+          }
+          cursor.position_ = end;
+          break;
+        }
+        case SwitchKind::action:
+          if (!s->action(cursor)) return 1;
+          break;
+      }
+      while (*cursor.position_ == sw) ++cursor.position_;
+    }
+  }
+  return frame_continue;
+}
+
+void split_filespec(const char* operand, std::string& directory, std::string& pattern) {
+  const char* slash = std::strrchr(operand, '/');
+  const std::size_t split = slash ? static_cast<std::size_t>(slash - operand) + 1 : 0;
+  directory.assign(operand, split);
+  pattern.assign(operand + split);
+  if (pattern.empty()) pattern.push_back('*');
+}
+
+void format_file_time(std::ostream& out, std::uint16_t packed_date, std::uint16_t packed_time, bool local_format) {
+  std::tm t{};
+  t.tm_year = (packed_date >> 9) + 80;
+  t.tm_mon = ((packed_date >> 5) & 0x0F) - 1;
+  t.tm_mday = packed_date & 0x1F;
+  t.tm_hour = packed_time >> 11;
+  t.tm_min = (packed_time >> 5) & 0x3F;
+  t.tm_sec = (packed_time & 0x1F) * 2;
+  char text[32];
+  const std::size_t n = std::strftime(text, sizeof text, local_format ? "%c" : "%F %T", &t);
+  out << (n ? text : "?") << ' ';
+}
+
+int guarded_main(int argc, char** argv, int (*body)(int, char**)) {
+  try {
+    return body(argc, argv);
+  } catch (const std::bad_alloc&) {
+    print_syserror_message(os::ERROR_NOT_ENOUGH_MEMORY);
+    return 1;
+  }
+}
+
+}  // namespace zvx

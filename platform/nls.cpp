@@ -1,0 +1,105 @@
+#include "platform/nls.h"
+
+#include <langinfo.h>
+#include <locale.h>
+
+#include <cctype>
+
+namespace zvx::os {
+
+namespace {
+
+// A locale object for the user's settings of the given categories.
+class UserLocale {
+ public:
+  explicit UserLocale(int mask) : handle_(::newlocale(mask, "", static_cast<locale_t>(0))) {}
+  ~UserLocale() {
+    if (handle_) ::freelocale(handle_);
+  }
+  UserLocale(const UserLocale&) = delete;
+  UserLocale& operator=(const UserLocale&) = delete;
+  explicit operator bool() const { return handle_ != static_cast<locale_t>(0); }
+  locale_t get() const { return handle_; }
+  std::string info(nl_item item) const { return ::nl_langinfo_l(item, handle_); }
+  char byte(nl_item item) const { return *::nl_langinfo_l(item, handle_); }
+
+ private:
+  locale_t handle_;
+};
+
+}  // namespace
+
+bool user_character_tables(CharacterTables& tables) {
+  UserLocale locale(LC_CTYPE_MASK);
+  if (!locale) return false;
+  const bool multibyte = locale.info(CODESET) == "UTF-8";
+  for (int c = 0; c < 256; ++c) {
+    std::uint16_t mask = 0;
+    const bool single = c < 128 || !multibyte;
+    if (single) {
+      locale_t l = locale.get();
+      if (::isupper_l(c, l)) mask |= 0x0001;
+      if (::islower_l(c, l)) mask |= 0x0002;
+      if (::isalpha_l(c, l) && !::isupper_l(c, l) && !::islower_l(c, l)) mask |= 0x0004;
+      if (::ispunct_l(c, l)) mask |= 0x0008;
+      if (::iscntrl_l(c, l)) mask |= 0x0010;
+      if (c == 8 || (c >= 9 && c <= 13)) mask |= 0x0020;
+      if (c == ' ') mask |= 0x0040;
+      if (::isspace_l(c, l)) mask |= 0x0080;
+      if (::isdigit_l(c, l)) mask |= 0x0100;
+      if (::isxdigit_l(c, l)) mask |= 0x0200;
+    }
+    tables.classes[c] = mask;
+    tables.lower[c] = static_cast<unsigned char>(single ? ::tolower_l(c, locale.get()) : c);
+    tables.upper[c] = static_cast<unsigned char>(single ? ::toupper_l(c, locale.get()) : c);
+  }
+  return true;
+}
+
+bool user_codeset_is_utf8() {
+  UserLocale locale(LC_CTYPE_MASK);
+  return locale && locale.info(CODESET) == "UTF-8";
+}
+
+std::string single_byte_separator(const std::string& separator) {
+  if (separator.size() <= 1) return separator;
+  // U+2019 RIGHT SINGLE QUOTATION MARK, U+02BC MODIFIER LETTER APOSTROPHE,
+  // U+2018 and U+00B4 all read as an apostrophe; every other multi-byte
+  // separator (U+00A0, U+202F, U+2009, ...) is a kind of space.
+  static const char* const apostrophes[] = {"\xE2\x80\x99", "\xCA\xBC", "\xE2\x80\x98", "\xC2\xB4"};
+  for (const char* a : apostrophes)
+    if (separator == a) return "'";
+  return " ";
+}
+
+bool user_number_conventions(NumberConventions& c, bool numeric, bool monetary) {
+  if (numeric) {
+    UserLocale locale(LC_NUMERIC_MASK);
+    if (!locale) return false;
+    c.decimal_point = locale.info(RADIXCHAR);
+    c.thousands_sep = single_byte_separator(locale.info(THOUSEP));
+    c.grouping = locale.info(GROUPING);
+  }
+  if (monetary) {
+    UserLocale locale(LC_MONETARY_MASK);
+    if (!locale) return false;
+    c.int_curr_symbol = locale.info(INT_CURR_SYMBOL);
+    c.currency_symbol = locale.info(CURRENCY_SYMBOL);
+    c.mon_decimal_point = locale.info(MON_DECIMAL_POINT);
+    c.mon_thousands_sep = single_byte_separator(locale.info(MON_THOUSANDS_SEP));
+    c.mon_grouping = locale.info(MON_GROUPING);
+    c.positive_sign = locale.info(POSITIVE_SIGN);
+    c.negative_sign = locale.info(NEGATIVE_SIGN);
+    c.int_frac_digits = locale.byte(INT_FRAC_DIGITS);
+    c.frac_digits = locale.byte(FRAC_DIGITS);
+    c.p_cs_precedes = locale.byte(P_CS_PRECEDES);
+    c.p_sep_by_space = locale.byte(P_SEP_BY_SPACE);
+    c.n_cs_precedes = locale.byte(N_CS_PRECEDES);
+    c.n_sep_by_space = locale.byte(N_SEP_BY_SPACE);
+    c.p_sign_posn = locale.byte(P_SIGN_POSN);
+    c.n_sign_posn = locale.byte(N_SIGN_POSN);
+  }
+  return true;
+}
+
+}  // namespace zvx::os

@@ -1,0 +1,42 @@
+// A fresh scratch folder per test, removed afterwards.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/run.h"
+
+namespace zvx::test {
+
+class ScratchDir {
+ public:
+  ScratchDir();
+  ~ScratchDir();
+  ScratchDir(const ScratchDir&) = delete;
+  ScratchDir& operator=(const ScratchDir&) = delete;
+
+  const std::string& path() const { return path_; }
+  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+  // Writes a file (creating its folders); returns its full path.
+  std::string write(const std::string& name, const std::string& contents) const;
+  std::string read(const std::string& name) const;
+  std::string mkdir(const std::string& name) const;
+
+ private:
+  std::string path_;
+};
+
+// Fixture for program tests: a scratch folder and a runner.
+class ProgramTest : public ::testing::Test {
+ protected:
+  ScratchDir scratch;
+  RunResult run(const std::string& program, const std::vector<std::string>& args, RunOptions options = {}) {
+    if (options.directory.empty()) options.directory = scratch.path();
+    return zvx::test::run(program, args, options);
+  }
+};
+
+// Reads a whole file; empty when it cannot be read.
+std::string read_file(const std::string& path);
+
+}  // namespace zvx::test
