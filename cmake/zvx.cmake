@@ -1,6 +1,8 @@
 # Helpers shared by every folder of the build.
 
-set(ZVX_TEST_BIN_DIR ${CMAKE_BINARY_DIR}/test-bin)
+# Test executables live apart from the programs, so that the message files
+# beside the programs are found by tests only through ZVX_MSGPATH.
+set(ZVX_TEST_BIN_DIR ${CMAKE_BINARY_DIR}/tests/bin)
 
 # zvx_library(NAME SOURCES ... [LINKS ...]): one of the suite's shared libraries.
 function(zvx_library name)
@@ -28,7 +30,7 @@ endfunction()
 
 # zvx_test(NAME SOURCES ... [LINKS ...] [NEEDS programs...]): a GoogleTest
 # executable registered with CTest. Program tests name the programs they run
-# in NEEDS; they find them through ZVX_BIN_DIR.
+# in NEEDS; tests/support finds them in the build's bin/.
 function(zvx_test name)
   if(NOT ZVX_TESTS)
     return()
@@ -41,8 +43,7 @@ function(zvx_test name)
     add_dependencies(${name} ${ARG_NEEDS})
   endif()
   add_dependencies(${name} zvx_messages)
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "ZVX_BIN_DIR=${CMAKE_BINARY_DIR}/bin;ZVX_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
 endfunction()
 
 # zvx_fuzz_target(NAME SOURCES ... [LINKS ...]): a libFuzzer target, built only

@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
+#include <string>
 
 namespace zvx::os {
 
@@ -31,6 +33,16 @@ APIRET fail_and_close(int fd, APIRET code) {
   return code;
 }
 
+// A missing entry is "file not found" when its folder exists, else "path not
+// found", so the message tells which part of the name is wrong.
+APIRET missing_entry(const char* path) {
+  const char* slash = std::strrchr(path, '/');
+  if (!slash || slash == path) return ERROR_FILE_NOT_FOUND;
+  const std::string folder(path, static_cast<std::size_t>(slash - path));
+  struct stat st;
+  return ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND;
+}
+
 }  // namespace
 
 APIRET open_file(const char* path, const OpenRequest& request, FileHandle& handle) {
@@ -48,6 +60,7 @@ APIRET open_file(const char* path, const OpenRequest& request, FileHandle& handl
   int fd = ::open(path, flags, request.create_permissions);
   if (fd < 0) {
     if (errno == EEXIST && request.fail_if_exists) return ERROR_FILE_EXISTS;
+    if (errno == ENOENT) return missing_entry(path);
     return last_error();
   }
   struct stat st;

@@ -16,15 +16,18 @@ extern char** environ;
 
 namespace zvx::test {
 
-std::string bin_dir() {
-  const char* dir = std::getenv("ZVX_BIN_DIR");
-  return dir ? dir : "";
-}
+std::string bin_dir() { return ZVX_BUILD_BIN_DIR; }
 
-std::string source_dir() {
-  const char* dir = std::getenv("ZVX_SOURCE_DIR");
-  return dir ? dir : "";
-}
+std::string source_dir() { return ZVX_SOURCE_TREE; }
+
+namespace {
+// In-process tests read the built message files through ZVX_MSGPATH (a test
+// that wants other files, or none, points it elsewhere).
+const bool message_path_set = [] {
+  setenv("ZVX_MSGPATH", ZVX_BUILD_SHARE_DIR, 0);
+  return true;
+}();
+}  // namespace
 
 namespace {
 

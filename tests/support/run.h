@@ -18,7 +18,7 @@ struct RunOptions {
   std::string directory;              // working folder; empty: the current one
 };
 
-// The folder of the built programs (ZVX_BIN_DIR), and the source tree.
+// The folder of the built programs, and the source tree.
 std::string bin_dir();
 std::string source_dir();
 

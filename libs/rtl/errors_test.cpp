@@ -1,0 +1,79 @@
+#include "rtl/errors.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <regex>
+#include <string>
+#include <thread>
+
+#include "platform/messages.h"
+#include "support/run.h"
+#include "support/scratch.h"
+
+namespace zvx {
+namespace {
+
+class StrerrorTest : public ::testing::Test {
+ protected:
+  void use_messages(const std::string& text) {
+    scratch.write("OSO001.msg", text);
+    setenv("ZVX_MSGPATH", scratch.path().c_str(), 1);
+    os::forget_message_files();
+  }
+  void SetUp() override { saved_path_ = std::getenv("ZVX_MSGPATH") ? std::getenv("ZVX_MSGPATH") : ""; }
+  void TearDown() override {
+    setenv("ZVX_MSGPATH", saved_path_.c_str(), 1);
+    os::forget_message_files();
+  }
+  test::ScratchDir scratch;
+  std::string saved_path_;
+};
+
+TEST_F(StrerrorTest, TakesSystemTextsFromTheMessageFile) {
+  use_messages("%2\nNo such file.\r\n\n%5\nDenied.\n");
+  EXPECT_STREQ(strerror(2), "No such file.");  // trailing CR LF removed
+  EXPECT_STREQ(strerror(5), "Denied.");
+}
+
+TEST_F(StrerrorTest, FallsBackToOwnTextsAndTheNumberedForm) {
+  use_messages("%2\nNo such file.\n");
+  EXPECT_STREQ(strerror(-33), "Argument not in the domain of the function");
+  EXPECT_STREQ(strerror(-34), "Function result out of range");
+  EXPECT_STREQ(strerror(-36), "Illegal multibyte character sequence");
+  EXPECT_STREQ(strerror(3), "Error SYS00003");
+  EXPECT_STREQ(strerror(640), "Error SYS00640");
+  EXPECT_STREQ(strerror(123456), "Error SYS123456");
+  EXPECT_STREQ(strerror(0), "Error SYS00000");
+  EXPECT_STREQ(strerror(-5), "Error SYS000-5");
+}
+
+TEST_F(StrerrorTest, ShippedFileHasATextForEveryCodeThePlatformReturns) {
+  // Every "NAME = number," of the platform's code list needs a text in the
+  // shipped OSO001.msg.
+  std::ifstream header(test::source_dir() + "/platform/errors.h");
+  ASSERT_TRUE(header) << "ZVX_SOURCE_DIR";
+  const std::regex entry(R"(^\s*(ERROR_\w+) = (\d+),)");
+  std::string line;
+  int codes = 0;
+  while (std::getline(header, line)) {
+    std::smatch m;
+    if (!std::regex_search(line, m, entry)) continue;
+    ++codes;
+    const int code = std::stoi(m[2]);
+    EXPECT_EQ(std::string(strerror(code)).rfind("Error SYS", 0), std::string::npos) << m[1];
+  }
+  EXPECT_GT(codes, 0);
+}
+
+TEST(ErrorNumber, IsPerThread) {
+  error_number() = 17;
+  int other = -1;
+  std::thread([&] { other = error_number(); }).join();
+  EXPECT_EQ(other, 0);
+  EXPECT_EQ(error_number(), 17);
+}
+
+}  // namespace
+}  // namespace zvx
