@@ -11,5 +11,5 @@ for i in range(100, len(data), 4096):
 open(sys.argv[2], 'wb').write(data)
 PY
 }
-ours() { "$BIN/bytediff" "$WORK/a" "$WORK/b" > "$WORK/out"; }
+ours() { "$BIN/bytediff" -- "$WORK/a" "$WORK/b" > "$WORK/out"; }
 peer() { cmp -l "$WORK/a" "$WORK/b" > "$WORK/out"; }

@@ -32,8 +32,9 @@ const Switch switches[] = {
 constexpr std::size_t line_size = 16;
 // Inputs are read and compared in blocks; only blocks that differ are looked
 // at line by line. The size is a multiple of the line size, so lines keep
-// their offsets.
-constexpr std::size_t block_size = 256 * 1024;
+// their offsets, and small enough that both blocks stay in the processor's
+// cache between the read and the comparison (larger blocks measure slower).
+constexpr std::size_t block_size = 32 * 1024;
 constexpr std::size_t stream_buffer_size = 32768;
 
 struct Input {
