@@ -7,7 +7,6 @@
 #include <sstream>
 #include <string>
 
-#include "platform/messages.h"
 #include "support/scratch.h"
 
 namespace zvx {
@@ -26,25 +25,13 @@ class Capture {
   std::streambuf* old_;
 };
 
-class MessageTest : public ::testing::Test {
+class MessageTest : public test::MessageFolderTest {
  protected:
-  void SetUp() override {
-    saved_path_ = std::getenv("ZVX_MSGPATH") ? std::getenv("ZVX_MSGPATH") : "";
-    setenv("ZVX_MSGPATH", scratch.path().c_str(), 1);
-    os::forget_message_files();
-  }
-  void TearDown() override {
-    setenv("ZVX_MSGPATH", saved_path_.c_str(), 1);
-    os::forget_message_files();
-  }
-  std::string saved_path_;
   // Puts ZVX.msg, ZVXH.msg and OSO001.msg with the given text as message 7
-  // into the search folder, which comes first.
+  // into the search folder.
   void messages(const std::string& seven) {
-    for (const char* name : {"ZVX.msg", "ZVXH.msg", "OSO001.msg"}) scratch.write(name, "%7\n" + seven + "\n%8\nx\n");
-    os::forget_message_files();
+    for (const char* name : {"ZVX.msg", "ZVXH.msg", "OSO001.msg"}) write_messages(name, "%7\n" + seven + "\n%8\nx\n");
   }
-  test::ScratchDir scratch;
 };
 
 TEST_F(MessageTest, FallbackLineNamesFileNumberAndInserts) {
@@ -121,8 +108,7 @@ TEST_F(MessageTest, MessagesInterleaveWithPlainOutput) {
 }
 
 TEST_F(MessageTest, FileErrorQuotesTheName) {
-  scratch.write("OSO001.msg", "%2\nThe file was not found.\n");
-  os::forget_message_files();
+  write_messages("OSO001.msg", "%2\nThe file was not found.\n");
   Capture err(std::cerr);
   print_file_error(2, "a b");
   EXPECT_EQ(err.text(), "The file was not found. \"a b\"\n");
@@ -138,8 +124,7 @@ TEST_F(MessageTest, MessageFileFormat) {
   // Comments before the first message; numbers ascend, so a line holding only
   // "%1" inside a later message is text; the final line end is not part of a
   // message.
-  scratch.write("ZVXH.msg", "# comment\n%5\nfive\n%203\n%1\n\nUsage: %2\n%204\nlast");
-  os::forget_message_files();
+  write_messages("ZVXH.msg", "# comment\n%5\nfive\n%203\n%1\n\nUsage: %2\n%204\nlast");
   Capture out(std::cout);
   print_help_message(203, "NOTICE", "USAGE");
   print_help_message(204, "", "");

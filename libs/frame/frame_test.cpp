@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/messages.h"
 #include "support/scratch.h"
 
 namespace zvx {
@@ -75,22 +74,9 @@ Settings with(std::function<void(Settings&)> change) {
   return s;
 }
 
-class FrameTest : public ::testing::Test {
- protected:
-  // An empty message folder: every message shows as its fallback line, which
-  // names the number and the inserts.
-  void SetUp() override {
-    saved_path_ = std::getenv("ZVX_MSGPATH") ? std::getenv("ZVX_MSGPATH") : "";
-    setenv("ZVX_MSGPATH", scratch.path().c_str(), 1);
-    os::forget_message_files();
-  }
-  void TearDown() override {
-    setenv("ZVX_MSGPATH", saved_path_.c_str(), 1);
-    os::forget_message_files();
-  }
-  std::string saved_path_;
-  test::ScratchDir scratch;
-};
+// An empty message folder: every message shows as its fallback line, which
+// names the number and the inserts.
+using FrameTest = test::MessageFolderTest;
 
 TEST_F(FrameTest, ArgumentPass) {
   const int go_on = frame_continue;

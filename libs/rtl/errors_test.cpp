@@ -8,27 +8,15 @@
 #include <string>
 #include <thread>
 
-#include "platform/messages.h"
 #include "support/run.h"
 #include "support/scratch.h"
 
 namespace zvx {
 namespace {
 
-class StrerrorTest : public ::testing::Test {
+class StrerrorTest : public test::MessageFolderTest {
  protected:
-  void use_messages(const std::string& text) {
-    scratch.write("OSO001.msg", text);
-    setenv("ZVX_MSGPATH", scratch.path().c_str(), 1);
-    os::forget_message_files();
-  }
-  void SetUp() override { saved_path_ = std::getenv("ZVX_MSGPATH") ? std::getenv("ZVX_MSGPATH") : ""; }
-  void TearDown() override {
-    setenv("ZVX_MSGPATH", saved_path_.c_str(), 1);
-    os::forget_message_files();
-  }
-  test::ScratchDir scratch;
-  std::string saved_path_;
+  void use_messages(const std::string& text) { write_messages("OSO001.msg", text); }
 };
 
 TEST_F(StrerrorTest, TakesSystemTextsFromTheMessageFile) {
@@ -49,7 +37,7 @@ TEST_F(StrerrorTest, FallsBackToOwnTextsAndTheNumberedForm) {
   EXPECT_STREQ(strerror(-5), "Error SYS000-5");
 }
 
-TEST_F(StrerrorTest, ShippedFileHasATextForEveryCodeThePlatformReturns) {
+TEST(Strerror, ShippedFileHasATextForEveryCodeThePlatformReturns) {
   // Every "NAME = number," of the platform's code list needs a text in the
   // shipped OSO001.msg.
   std::ifstream header(test::source_dir() + "/platform/errors.h");

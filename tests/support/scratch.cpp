@@ -49,3 +49,26 @@ std::string read_file(const std::string& path) {
 }
 
 }  // namespace zvx::test
+
+#include "platform/messages.h"
+
+namespace zvx::test {
+
+void MessageFolderTest::SetUp() {
+  const char* path = std::getenv("ZVX_MSGPATH");
+  saved_path_ = path ? path : "";
+  setenv("ZVX_MSGPATH", scratch.path().c_str(), 1);
+  os::forget_message_files();
+}
+
+void MessageFolderTest::TearDown() {
+  setenv("ZVX_MSGPATH", saved_path_.c_str(), 1);
+  os::forget_message_files();
+}
+
+void MessageFolderTest::write_messages(const std::string& file, const std::string& text) {
+  scratch.write(file, text);
+  os::forget_message_files();
+}
+
+}  // namespace zvx::test

@@ -40,3 +40,22 @@ class ProgramTest : public ::testing::Test {
 std::string read_file(const std::string& path);
 
 }  // namespace zvx::test
+
+namespace zvx::test {
+
+// Fixture for in-process tests of message output: ZVX_MSGPATH points to the
+// scratch folder (empty at first, so every message shows its fallback line)
+// and is restored afterwards.
+class MessageFolderTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+  // Writes a message file into the folder and makes the next lookup read it.
+  void write_messages(const std::string& file, const std::string& text);
+  ScratchDir scratch;
+
+ private:
+  std::string saved_path_;
+};
+
+}  // namespace zvx::test
