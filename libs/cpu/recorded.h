@@ -2,8 +2,11 @@
 // processor visit without the real processors (tests).
 #pragma once
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <map>
+#include <sstream>
+#include <string>
 #include <set>
 #include <utility>
 #include <vector>
@@ -100,5 +103,26 @@ class RecordedMachine {
     };
   }
 };
+
+// Every processor's sub-leaf 0 values from the raw dump of the Debian
+// `cpuid -r` tool: "CPU n:" lines, then lines of
+// "   0xLEAF 0xSUB: eax=0x.. ebx=0x.. ecx=0x.. edx=0x..".
+inline std::map<std::uint32_t, RecordedProcessor> read_cpuid_dump(const std::string& text) {
+  std::map<std::uint32_t, RecordedProcessor> result;
+  std::istringstream in(text);
+  std::string line;
+  std::uint32_t cpu = 0;
+  while (std::getline(in, line)) {
+    unsigned n = 0, leaf = 0, sub = 0;
+    CpuIdLeaf v;
+    if (std::sscanf(line.c_str(), "CPU %u:", &n) == 1)
+      cpu = n;
+    else if (std::sscanf(line.c_str(), " 0x%x 0x%x: eax=0x%x ebx=0x%x ecx=0x%x edx=0x%x", &leaf, &sub, &v.eax,
+                         &v.ebx, &v.ecx, &v.edx) == 6 &&
+             sub == 0)
+      result[cpu].leaves[leaf] = v;
+  }
+  return result;
+}
 
 }  // namespace zvx

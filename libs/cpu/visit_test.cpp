@@ -4,7 +4,6 @@
 #include <sched.h>
 
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -114,30 +113,11 @@ TEST(RealMachine, VisitRunsOnEachProcessor) {
   EXPECT_TRUE(access.cpuid_available());
 }
 
-// `cpuid -r` output: "CPU n:" then "   0xLEAF 0xSUB: eax=0x.. ebx=0x.. ecx=0x.. edx=0x..".
-std::map<std::uint32_t, std::map<std::uint32_t, CpuIdLeaf>> parse_cpuid_tool(const std::string& text) {
-  std::map<std::uint32_t, std::map<std::uint32_t, CpuIdLeaf>> result;
-  std::istringstream in(text);
-  std::string line;
-  std::uint32_t cpu = 0;
-  while (std::getline(in, line)) {
-    unsigned n = 0, leaf = 0, sub = 0;
-    CpuIdLeaf v;
-    if (std::sscanf(line.c_str(), "CPU %u:", &n) == 1) {
-      cpu = n;
-    } else if (std::sscanf(line.c_str(), " 0x%x 0x%x: eax=0x%x ebx=0x%x ecx=0x%x edx=0x%x", &leaf, &sub, &v.eax,
-                           &v.ebx, &v.ecx, &v.edx) == 6 &&
-               sub == 0) {
-      result[cpu][leaf] = v;
-    }
-  }
-  return result;
-}
-
 TEST(RealMachine, ProbeReadsWhatTheCpuidToolReads) {
   const test::RunResult tool = test::run_command({"cpuid", "-r"});
-  if (tool.status != 0) GTEST_SKIP() << "the cpuid tool is not installed";
-  const auto recorded = parse_cpuid_tool(tool.out);
+  if (tool.status == -1) GTEST_SKIP() << "the cpuid tool is not installed: " << tool.err;
+  ASSERT_EQ(tool.status, 0) << tool.err;
+  const auto recorded = read_cpuid_dump(tool.out);
   ASSERT_FALSE(recorded.empty());
 
   const ProcessorAccess& access = this_machine();
@@ -148,8 +128,8 @@ TEST(RealMachine, ProbeReadsWhatTheCpuidToolReads) {
     ASSERT_NE(found, recorded.end()) << "processor " << v.index;
     const LeafReader checked = [&](std::uint32_t leaf) {
       const CpuIdLeaf value = access.read_leaf(leaf);
-      const auto tool_leaf = found->second.find(leaf);
-      if (tool_leaf != found->second.end()) {
+      const auto tool_leaf = found->second.leaves.find(leaf);
+      if (tool_leaf != found->second.leaves.end()) {
         EXPECT_EQ(value, tool_leaf->second) << "processor " << v.index << " leaf " << std::hex << leaf;
         ++probed[v.index];
       }
@@ -157,8 +137,12 @@ TEST(RealMachine, ProbeReadsWhatTheCpuidToolReads) {
     };
     probe_processor(checked);
   });
-  // Every processor the tool shows was probed, and at least leaves 0 and 1 compared.
-  for (const auto& [cpu, leaves] : recorded) EXPECT_GE(probed[cpu], 2u) << "processor " << cpu;
+  // Every processor the tool shows and the test may use was probed, and at
+  // least leaves 0 and 1 compared.
+  os::ProcessorSet allowed;
+  ASSERT_EQ(access.query_system_mask(allowed), os::NO_ERROR);
+  for (const auto& [cpu, leaves] : recorded)
+    if (allowed.contains(cpu)) EXPECT_GE(probed[cpu], 2u) << "processor " << cpu;
 }
 
 }  // namespace
