@@ -1,6 +1,7 @@
 // A machine made of recorded CPUID leaves, for running the probe and the
 // processor visit without the real processors (tests).
 #pragma once
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
