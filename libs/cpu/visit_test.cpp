@@ -141,8 +141,11 @@ TEST(RealMachine, ProbeReadsWhatTheCpuidToolReads) {
   // least leaves 0 and 1 compared.
   os::ProcessorSet allowed;
   ASSERT_EQ(access.query_system_mask(allowed), os::NO_ERROR);
-  for (const auto& [cpu, leaves] : recorded)
-    if (allowed.contains(cpu)) EXPECT_GE(probed[cpu], 2u) << "processor " << cpu;
+  for (const auto& [cpu, leaves] : recorded) {
+    if (allowed.contains(cpu)) {
+      EXPECT_GE(probed[cpu], 2u) << "processor " << cpu;
+    }
+  }
 }
 
 }  // namespace
