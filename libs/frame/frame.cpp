@@ -1,6 +1,8 @@
 #include "frame/frame.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <iostream>
 #include <cstring>
 #include <ctime>
 #include <new>
@@ -193,9 +195,25 @@ void format_file_time(std::ostream& out, std::uint16_t packed_date, std::uint16_
   out << (n ? text : "?") << ' ';
 }
 
+namespace {
+
+// A program whose output could not be written has failed, whatever its own
+// status says (a full disc must not pass for success).
+int check_standard_output(int status) {
+  errno = 0;
+  std::cout.flush();
+  const bool failed = !std::cout || std::fflush(stdout) != 0 || std::ferror(stdout);
+  if (!failed) return status;
+  const os::APIRET code = errno != 0 ? os::from_errno(errno) : os::ERROR_WRITE_FAULT;
+  print_file_error(static_cast<int>(code), "standard output");
+  return 1;
+}
+
+}  // namespace
+
 int guarded_main(int argc, char** argv, int (*body)(int, char**)) {
   try {
-    return body(argc, argv);
+    return check_standard_output(body(argc, argv));
   } catch (const std::bad_alloc&) {
     print_syserror_message(os::ERROR_NOT_ENOUGH_MEMORY);
     return 1;

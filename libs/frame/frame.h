@@ -133,7 +133,8 @@ void split_filespec(const char* operand, std::string& directory, std::string& pa
 void format_file_time(std::ostream& out, std::uint16_t packed_date, std::uint16_t packed_time, bool local_format);
 
 // Runs a program's body, turning an allocation failure into the system
-// message for "not enough memory" and status 1.
+// message for "not enough memory" and status 1, and a failure to write
+// standard output (a full disc) into an error line and status 1.
 int guarded_main(int argc, char** argv, int (*body)(int, char**));
 
 }  // namespace zvx

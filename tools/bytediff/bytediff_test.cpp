@@ -136,6 +136,15 @@ TEST_F(Bytediff, HelpPrintsUsageAndSucceeds) {
   EXPECT_NE(r.out.find("BYTEDIFF [/?] [/M[n]] [/U[+|-]] File1 File2"), std::string::npos);
 }
 
+TEST_F(Bytediff, FullOutputDiscIsAFailure) {
+  scratch.write("a", "x");
+  scratch.write("b", "y");
+  const RunResult r = run_command({"sh", "-c", "\"$0\" a b > /dev/full", bin_dir() + "/bytediff"},
+                                  {.directory = scratch.path()});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "The device cannot be written to. \"standard output\"\n");
+}
+
 TEST_F(Bytediff, ReadErrorIsReportedNotTakenAsTheEnd) {
   // Reading /proc/self/mem at offset 0 fails with an input/output error.
   const RunResult r = run("bytediff", {"--", "/proc/self/mem", "/proc/self/mem"});
