@@ -125,16 +125,21 @@ int rule_day(const TransitionRule& rule, std::int64_t year) {
   return first + day;
 }
 
-// The settings of the last TZ read, with the transitions of recent years.
+// The settings of the last TZ read, and what localtime_r needs of recent
+// years: where each starts and its transitions.
+struct YearInfo {
+  std::int64_t year = INT64_MIN;
+  std::int64_t first_day = 0;  // days from 1970-01-01 to January 1
+  int length = 365;
+  time_value start = 0, end = 0;  // daylight time, universal time
+};
+
 struct ZoneCache {
   bool valid = false;
   bool tz_set = false;
   std::string tz;
   ZoneSettings zone;
-  struct Year {
-    std::int64_t year = INT64_MIN;
-    time_value start = 0, end = 0;
-  } years[64];
+  YearInfo years[512];
 };
 
 ZoneCache cache;
@@ -158,15 +163,44 @@ ZoneSettings settings_for(const char* tz) {
   return parse_zone_string(text);
 }
 
-void transitions_cached(const ZoneSettings& zone, std::int64_t year, time_value& start, time_value& end) {
-  ZoneCache::Year& slot = cache.years[static_cast<std::uint64_t>(year) & 63];
+const YearInfo& year_info(std::int64_t year) {
+  YearInfo& slot = cache.years[static_cast<std::uint64_t>(year) & 511];
   if (slot.year != year) {
-    transition_times(zone, year, slot.start, slot.end);
+    slot.first_day = days_before_year(year);
+    slot.length = is_leap_year(year) ? 366 : 365;
+    if (cache.zone.has_daylight()) transition_times(cache.zone, year, slot.start, slot.end);
     slot.year = year;
   }
-  start = slot.start;
-  end = slot.end;
+  return slot;
 }
+
+// The year holding an instant, found through the table: the estimate from
+// the mean year is off by at most one.
+const YearInfo& year_of(time_value t) {
+  const std::int64_t estimate = 1970 + (t >= 0 ? t : t - 31556951) / 31556952;
+  const YearInfo* y = &year_info(estimate);
+  if (t < y->first_day * 86400) return year_info(estimate - 1);
+  if (t >= (y->first_day + y->length) * 86400) return year_info(estimate + 1);
+  return *y;
+}
+
+// Month and day from the day of the year.
+void month_and_day(int yday, bool leap, int& month, int& mday) {
+  static const int starts[2][13] = {
+      {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334, 365},
+      {0, 31, 60, 91, 121, 152, 182, 213, 244, 274, 305, 335, 366},
+  };
+  const int* s = starts[leap ? 1 : 0];
+  int m = yday / 32;  // never past the month that holds yday
+  while (yday >= s[m + 1]) ++m;
+  month = m;
+  mday = yday - s[m] + 1;
+}
+
+// Within these instants the year table serves (years 1902-2798); outside
+// them localtime_r breaks the time down the long way.
+const time_value quick_first = days_before_year(1902) * 86400;
+const time_value quick_end = days_before_year(2798) * 86400;
 
 }  // namespace
 
@@ -198,7 +232,8 @@ ZoneSettings parse_zone_string(const char* text) {
 
 const ZoneSettings& current_zone() {
   const char* tz = getenv("TZ");
-  if (cache.valid && cache.tz_set == (tz != nullptr) && (!tz || cache.tz == tz)) return cache.zone;
+  if (cache.valid && cache.tz_set == (tz != nullptr) && (!tz || std::strcmp(cache.tz.c_str(), tz) == 0))
+    return cache.zone;
   try {
     ZoneSettings zone = settings_for(tz);
     std::string text = tz ? tz : "";
@@ -223,18 +258,26 @@ void transition_times(const ZoneSettings& zone, std::int64_t year, time_value& s
 tm* localtime_r(const time_value* t, tm* result) {
   if (!t || !result) return nullptr;
   const ZoneSettings& zone = current_zone();
+  const bool quick = *t >= quick_first && *t < quick_end;
   std::int32_t west = zone.standard_offset;
   int isdst = 0;
   if (zone.has_daylight()) {
-    tm universal;
-    if (!break_down(*t, universal)) return nullptr;
-    const std::int64_t year = universal.tm_year + std::int64_t{1900};
+    std::int64_t year;
+    const YearInfo* info = nullptr;
+    if (quick) {
+      info = &year_of(*t);
+      year = info->year;
+    } else {
+      tm universal;
+      if (!break_down(*t, universal)) return nullptr;
+      year = universal.tm_year + std::int64_t{1900};
+    }
     if (year < 1970) {
       isdst = -1;
     } else {
-      time_value start, end;
-      transitions_cached(zone, year, start, end);
-      const bool daylight = start < end ? (*t >= start && *t < end) : (*t < end || *t >= start);
+      if (!info) info = &year_info(year);
+      const bool daylight = info->start < info->end ? (*t >= info->start && *t < info->end)
+                                                    : (*t < info->end || *t >= info->start);
       if (daylight) {
         west = zone.daylight_offset;
         isdst = 1;
@@ -242,7 +285,21 @@ tm* localtime_r(const time_value* t, tm* result) {
     }
   }
   tm out;
-  if (*t < INT64_MIN + 200000 || *t > INT64_MAX - 200000 || !break_down(*t - west, out)) return nullptr;
+  if (quick) {
+    const time_value local = *t - west;
+    const YearInfo& y = year_of(local);
+    const std::int64_t days = local >= 0 ? local / 86400 : (local - 86399) / 86400;
+    const int seconds = static_cast<int>(local - days * 86400);
+    out.tm_year = static_cast<int>(y.year - 1900);
+    out.tm_yday = static_cast<int>(days - y.first_day);
+    month_and_day(out.tm_yday, y.length == 366, out.tm_mon, out.tm_mday);
+    out.tm_wday = static_cast<int>(((days + 4) % 7 + 7) % 7);
+    out.tm_hour = seconds / 3600;
+    out.tm_min = seconds / 60 % 60;
+    out.tm_sec = seconds % 60;
+  } else if (*t < INT64_MIN + 200000 || *t > INT64_MAX - 200000 || !break_down(*t - west, out)) {
+    return nullptr;
+  }
   out.tm_isdst = isdst;
   out.tm_gmtoff = -west;
   *result = out;
