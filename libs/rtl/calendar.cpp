@@ -58,7 +58,7 @@ std::int64_t seconds_of(const tm& t, DaysBeforeYear days_of_year, Leap leap) {
   std::int64_t month = t.tm_mon;
   year += floor_div(month, 12);
   month = floor_mod(month, 12);
-  const std::int64_t days = days_of_year(year) + month_starts[leap(year) ? 1 : 0][month] + (t.tm_mday - 1);
+  const std::int64_t days = days_of_year(year) + month_starts[leap(year) ? 1 : 0][month] + (std::int64_t{t.tm_mday} - 1);
   return days * seconds_per_day + static_cast<std::int64_t>(t.tm_hour) * 3600 + static_cast<std::int64_t>(t.tm_min) * 60 +
          t.tm_sec - t.tm_gmtoff;
 }

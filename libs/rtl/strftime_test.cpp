@@ -4,6 +4,7 @@
 
 #include <time.h>
 
+#include <climits>
 #include <cstdlib>
 #include <random>
 #include <string>
@@ -180,6 +181,15 @@ TEST(CalendarTest, MktimeAndTimegmNormaliseAndReadTheOffset) {
   EXPECT_EQ(format("%F %T %z", u), "2025-03-04 00:00:00 +0000");
   EXPECT_EQ(mktime(&t), 1741046400);
   EXPECT_EQ(t.tm_gmtoff, 0);  // TZ unset: universal time
+
+  // Extreme fields neither overflow nor give a record that lies.
+  tm extreme;
+  extreme.tm_year = INT_MAX, extreme.tm_mon = INT_MAX, extreme.tm_mday = INT_MIN, extreme.tm_hour = INT_MAX;
+  extreme.tm_min = INT_MIN, extreme.tm_sec = INT_MAX, extreme.tm_gmtoff = INT32_MIN;
+  tm before = extreme;
+  EXPECT_EQ(mktime(&extreme), -1);
+  EXPECT_EQ(extreme.tm_year, before.tm_year);
+  EXPECT_EQ(timegm(&extreme), -1);
 }
 
 }  // namespace

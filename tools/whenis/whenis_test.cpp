@@ -185,6 +185,10 @@ TEST_F(WhenisTest, Errors) {
   r = whenis({"-Q"});
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("Unknown switch \"Q\""), std::string::npos) << r.err;
+  // A "now" that cannot be broken down.
+  r = whenis({}, paris_rule, "ZVX_FAKE_NOW=9223372036854775807");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("could not be converted"), std::string::npos) << r.err;
   r = whenis({"-?"});
   EXPECT_EQ(r.status, 0);
   EXPECT_NE(r.out.find("WHENIS (zvx)"), std::string::npos) << r.out;
