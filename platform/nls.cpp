@@ -118,10 +118,15 @@ bool is_posix_name(const std::string& name) {
   return name == "C" || name == "POSIX" || name.rfind("C.", 0) == 0;
 }
 
-// The separator after the first conversion of a date or time form.
+// The separator after the first conversion of a date or time form; a
+// multi-byte character (as in "%Y\u5e74%m\u6708") gives the fallback.
 char separator_in(const std::string& form, char fallback) {
-  for (std::size_t i = 0; i + 2 < form.size(); ++i)
-    if (form[i] == '%' && form[i + 2] != '%' && form[i + 2] != ' ') return form[i + 2];
+  for (std::size_t i = 0; i + 2 < form.size(); ++i) {
+    if (form[i] != '%') continue;
+    const unsigned char c = static_cast<unsigned char>(form[i + 2]);
+    if (c == '%' || c == ' ') continue;
+    return c < 0x80 ? static_cast<char>(c) : fallback;
+  }
   return fallback;
 }
 

@@ -142,7 +142,9 @@ struct ZoneCache {
   YearInfo years[512];
 };
 
-ZoneCache cache;
+// One per thread: localtime_r fills the year table as it goes, so threads
+// that convert times at the same moment never share a slot.
+thread_local ZoneCache thread_cache;
 
 ZoneSettings settings_for(const char* tz) {
   if (!tz) return parse_zone_string("UTC0");
@@ -163,7 +165,7 @@ ZoneSettings settings_for(const char* tz) {
   return parse_zone_string(text);
 }
 
-const YearInfo& year_info(std::int64_t year) {
+const YearInfo& year_info(ZoneCache& cache, std::int64_t year) {
   YearInfo& slot = cache.years[static_cast<std::uint64_t>(year) & 511];
   if (slot.year != year) {
     slot.first_day = days_before_year(year);
@@ -176,11 +178,11 @@ const YearInfo& year_info(std::int64_t year) {
 
 // The year holding an instant, found through the table: the estimate from
 // the mean year is off by at most one.
-const YearInfo& year_of(time_value t) {
+const YearInfo& year_of(ZoneCache& cache, time_value t) {
   const std::int64_t estimate = 1970 + (t >= 0 ? t : t - 31556951) / 31556952;
-  const YearInfo* y = &year_info(estimate);
-  if (t < y->first_day * 86400) return year_info(estimate - 1);
-  if (t >= (y->first_day + y->length) * 86400) return year_info(estimate + 1);
+  const YearInfo* y = &year_info(cache, estimate);
+  if (t < y->first_day * 86400) return year_info(cache, estimate - 1);
+  if (t >= (y->first_day + y->length) * 86400) return year_info(cache, estimate + 1);
   return *y;
 }
 
@@ -230,10 +232,14 @@ ZoneSettings parse_zone_string(const char* text) {
   return z;
 }
 
-const ZoneSettings& current_zone() {
+namespace {
+
+// The calling thread's cache, brought up to date with TZ.
+ZoneCache& refreshed_cache() {
+  ZoneCache& cache = thread_cache;
   const char* tz = getenv("TZ");
   if (cache.valid && cache.tz_set == (tz != nullptr) && (!tz || std::strcmp(cache.tz.c_str(), tz) == 0))
-    return cache.zone;
+    return cache;
   try {
     ZoneSettings zone = settings_for(tz);
     std::string text = tz ? tz : "";
@@ -245,8 +251,12 @@ const ZoneSettings& current_zone() {
   } catch (const std::bad_alloc&) {
     // The previous settings stay in force.
   }
-  return cache.zone;
+  return cache;
 }
+
+}  // namespace
+
+const ZoneSettings& current_zone() { return refreshed_cache().zone; }
 
 void transition_times(const ZoneSettings& zone, std::int64_t year, time_value& start, time_value& end) {
   const std::int64_t year_start = days_before_year(year) * 86400;
@@ -257,15 +267,16 @@ void transition_times(const ZoneSettings& zone, std::int64_t year, time_value& s
 
 tm* localtime_r(const time_value* t, tm* result) {
   if (!t || !result) return nullptr;
-  const ZoneSettings& zone = current_zone();
+  ZoneCache& cache = refreshed_cache();
+  const ZoneSettings& zone = cache.zone;
   const bool quick = *t >= quick_first && *t < quick_end;
   std::int32_t west = zone.standard_offset;
   int isdst = 0;
+  const YearInfo* info = nullptr;  // the universal year, when looked up
   if (zone.has_daylight()) {
     std::int64_t year;
-    const YearInfo* info = nullptr;
     if (quick) {
-      info = &year_of(*t);
+      info = &year_of(cache, *t);
       year = info->year;
     } else {
       tm universal;
@@ -275,7 +286,7 @@ tm* localtime_r(const time_value* t, tm* result) {
     if (year < 1970) {
       isdst = -1;
     } else {
-      if (!info) info = &year_info(year);
+      if (!info) info = &year_info(cache, year);
       const bool daylight = info->start < info->end ? (*t >= info->start && *t < info->end)
                                                     : (*t < info->end || *t >= info->start);
       if (daylight) {
@@ -287,7 +298,8 @@ tm* localtime_r(const time_value* t, tm* result) {
   tm out;
   if (quick) {
     const time_value local = *t - west;
-    const YearInfo& y = year_of(local);
+    const bool same_year = info && local >= info->first_day * 86400 && local < (info->first_day + info->length) * 86400;
+    const YearInfo& y = same_year ? *info : year_of(cache, local);
     const std::int64_t days = local >= 0 ? local / 86400 : (local - 86399) / 86400;
     const int seconds = static_cast<int>(local - days * 86400);
     out.tm_year = static_cast<int>(y.year - 1900);

@@ -116,6 +116,30 @@ TEST_F(TzTest, LocaltimeAgreesWithTheCLibraryForEveryZoneRule) {
   }
 }
 
+TEST_F(TzTest, NamedZonesAgreeWithTheCLibrarySinceTheirRuleBegan) {
+  // The rule at the end of a zone file holds from these years on; earlier
+  // history is not kept.
+  const struct {
+    const char* zone;
+    time_value since;
+  } zones[] = {{"Europe/Paris", 820454400}, {"America/New_York", 1167609600}, {"Australia/Sydney", 1230768000}};
+  std::mt19937_64 random(7);
+  for (const auto& z : zones) {
+    set_tz(z.zone);
+    std::uniform_int_distribution<time_value> spread(z.since, 4102444800 - 1);
+    for (int i = 0; i < 2000; ++i) {
+      const time_value t = spread(random);
+      tm ours;
+      std::tm theirs{};
+      const ::time_t tt = static_cast<::time_t>(t);
+      ASSERT_NE(localtime_r(&t, &ours), nullptr);
+      ASSERT_NE(::localtime_r(&tt, &theirs), nullptr);
+      expect_same(ours, theirs, std::string(z.zone) + " at " + std::to_string(t));
+      if (HasFailure()) return;
+    }
+  }
+}
+
 TEST_F(TzTest, NamedZoneTakesTheRuleAtTheEndOfItsFile) {
   for (const char* tz : {"Europe/Paris", ":Europe/Paris"}) {
     set_tz(tz);
