@@ -24,11 +24,6 @@ constexpr std::int64_t gregorian_leap_years_before(std::int64_t year) {
   return floor_div(year + 3, 4) - floor_div(year + 99, 100) + floor_div(year + 399, 400);
 }
 
-constexpr int month_starts[2][13] = {
-    {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334, 365},
-    {0, 31, 60, 91, 121, 152, 182, 213, 244, 274, 305, 335, 366},
-};
-
 constexpr bool gregorian_leap(std::int64_t y) { return floor_mod(y, 4) == 0 && (floor_mod(y, 100) != 0 || floor_mod(y, 400) == 0); }
 
 // Between these days both calendars agree (1901-01-01 to 2799-12-31), so
@@ -58,12 +53,17 @@ std::int64_t seconds_of(const tm& t, DaysBeforeYear days_of_year, Leap leap) {
   std::int64_t month = t.tm_mon;
   year += floor_div(month, 12);
   month = floor_mod(month, 12);
-  const std::int64_t days = days_of_year(year) + month_starts[leap(year) ? 1 : 0][month] + (std::int64_t{t.tm_mday} - 1);
+  const std::int64_t days = days_of_year(year) + days_before_month[leap(year) ? 1 : 0][month] + (std::int64_t{t.tm_mday} - 1);
   return days * seconds_per_day + static_cast<std::int64_t>(t.tm_hour) * 3600 + static_cast<std::int64_t>(t.tm_min) * 60 +
          t.tm_sec - t.tm_gmtoff;
 }
 
 }  // namespace
+
+const int days_before_month[2][13] = {
+    {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334, 365},
+    {0, 31, 60, 91, 121, 152, 182, 213, 244, 274, 305, 335, 366},
+};
 
 bool is_leap_year(std::int64_t year) {
   if (floor_mod(year, 4) != 0) return false;
@@ -87,7 +87,7 @@ bool break_down(time_value seconds, tm& out) {
   int month, mday, yday;
   if (days >= quick_first_day && days < quick_end_day) {
     gregorian_from_days(days, year, month, mday);
-    yday = month_starts[gregorian_leap(year) ? 1 : 0][month - 1] + mday - 1;
+    yday = days_before_month[gregorian_leap(year) ? 1 : 0][month - 1] + mday - 1;
     --month;
   } else {
     // 365.2422 days a year on average; the estimate is off by at most one.
@@ -95,7 +95,7 @@ bool break_down(time_value seconds, tm& out) {
     while (days < days_before_year(year)) --year;
     while (days >= days_before_year(year + 1)) ++year;
     yday = static_cast<int>(days - days_before_year(year));
-    const int* starts = month_starts[is_leap_year(year) ? 1 : 0];
+    const int* starts = days_before_month[is_leap_year(year) ? 1 : 0];
     month = 0;
     while (yday >= starts[month + 1]) ++month;
     mday = yday - starts[month] + 1;

@@ -100,6 +100,9 @@ void transition_times(const ZoneSettings& zone, std::int64_t year, time_value& s
 // ---- Calendar -------------------------------------------------------------
 
 bool is_leap_year(std::int64_t year);
+// Days of the year before each month (and the year's length at [12]), for
+// common and leap years.
+extern const int days_before_month[2][13];
 // Days from 1970-01-01 to January 1 of year, by the suite's rule and by the
 // Gregorian rule.
 std::int64_t days_before_year(std::int64_t year);

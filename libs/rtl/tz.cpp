@@ -111,11 +111,7 @@ int rule_day(const TransitionRule& rule, std::int64_t year) {
     case TransitionRule::Kind::month_week_day:
       break;
   }
-  static const int starts[2][13] = {
-      {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334, 365},
-      {0, 31, 60, 91, 121, 152, 182, 213, 244, 274, 305, 335, 366},
-  };
-  const int* s = starts[leap ? 1 : 0];
+  const int* s = days_before_month[leap ? 1 : 0];
   const int first = s[rule.month - 1];
   const int length = s[rule.month] - first;
   const std::int64_t first_days = days_before_year(year) + first;
@@ -125,8 +121,7 @@ int rule_day(const TransitionRule& rule, std::int64_t year) {
   return first + day;
 }
 
-// The settings of the last TZ read, and what localtime_r needs of recent
-// years: where each starts and its transitions.
+// What localtime_r needs of a year: where it starts and its transitions.
 struct YearInfo {
   std::int64_t year = INT64_MIN;
   std::int64_t first_day = 0;  // days from 1970-01-01 to January 1
@@ -134,6 +129,7 @@ struct YearInfo {
   time_value start = 0, end = 0;  // daylight time, universal time
 };
 
+// The settings of the last TZ read, and a table of recent years.
 struct ZoneCache {
   bool valid = false;
   bool tz_set = false;
@@ -188,11 +184,7 @@ const YearInfo& year_of(ZoneCache& cache, time_value t) {
 
 // Month and day from the day of the year.
 void month_and_day(int yday, bool leap, int& month, int& mday) {
-  static const int starts[2][13] = {
-      {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334, 365},
-      {0, 31, 60, 91, 121, 152, 182, 213, 244, 274, 305, 335, 366},
-  };
-  const int* s = starts[leap ? 1 : 0];
+  const int* s = days_before_month[leap ? 1 : 0];
   int m = yday / 32;  // never past the month that holds yday
   while (yday >= s[m + 1]) ++m;
   month = m;
