@@ -4,6 +4,7 @@
 #include <locale.h>
 
 #include <cctype>
+#include <cstdlib>
 
 namespace zvx::os {
 
@@ -99,6 +100,69 @@ bool user_number_conventions(NumberConventions& c, bool numeric, bool monetary) 
     c.p_sign_posn = locale.byte(P_SIGN_POSN);
     c.n_sign_posn = locale.byte(N_SIGN_POSN);
   }
+  return true;
+}
+
+namespace {
+
+// The locale name the time category takes from the environment.
+std::string time_locale_name() {
+  for (const char* name : {"LC_ALL", "LC_TIME", "LANG"}) {
+    const char* value = std::getenv(name);
+    if (value && *value) return value;
+  }
+  return "C";
+}
+
+bool is_posix_name(const std::string& name) {
+  return name == "C" || name == "POSIX" || name.rfind("C.", 0) == 0;
+}
+
+// The separator after the first conversion of a date or time form; a
+// multi-byte character (as in "%Y\u5e74%m\u6708") gives the fallback.
+char separator_in(const std::string& form, char fallback) {
+  for (std::size_t i = 0; i + 2 < form.size(); ++i) {
+    if (form[i] != '%') continue;
+    const unsigned char c = static_cast<unsigned char>(form[i + 2]);
+    if (c == '%' || c == ' ') continue;
+    return c < 0x80 ? static_cast<char>(c) : fallback;
+  }
+  return fallback;
+}
+
+DateOrder order_in(const std::string& form) {
+  std::size_t day = form.find_first_of("de"), month = form.find_first_of("mbB"), year = form.find_first_of("yYCG");
+  if (year < month && year < day) return DateOrder::year_month_day;
+  if (day < month) return DateOrder::day_month_year;
+  return DateOrder::month_day_year;
+}
+
+}  // namespace
+
+bool user_time_conventions(TimeConventions& c) {
+  UserLocale locale(LC_TIME_MASK);
+  if (!locale) return false;
+  TimeConventions loaded;
+  loaded.posix = is_posix_name(time_locale_name());
+  const std::string date_form = locale.info(D_FMT);
+  std::string time_form = locale.info(T_FMT);
+  if (time_form.find("%r") != std::string::npos) time_form = locale.info(T_FMT_AMPM);
+  loaded.date_order = order_in(date_form);
+  loaded.date_separator = separator_in(date_form, '/');
+  loaded.time_separator = separator_in(time_form, ':');
+  loaded.twelve_hour = time_form.find("%I") != std::string::npos || time_form.find("%l") != std::string::npos;
+  // Locales with a 24-hour clock often leave the designators empty.
+  const std::string am = locale.info(AM_STR), pm = locale.info(PM_STR);
+  if (!am.empty() && !pm.empty()) loaded.am = am, loaded.pm = pm;
+  for (int i = 0; i < 7; ++i) {
+    loaded.day_names[i] = locale.info(static_cast<nl_item>(DAY_1 + i));
+    loaded.short_day_names[i] = locale.info(static_cast<nl_item>(ABDAY_1 + i));
+  }
+  for (int i = 0; i < 12; ++i) {
+    loaded.month_names[i] = locale.info(static_cast<nl_item>(MON_1 + i));
+    loaded.short_month_names[i] = locale.info(static_cast<nl_item>(ABMON_1 + i));
+  }
+  c = loaded;
   return true;
 }
 

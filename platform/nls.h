@@ -54,4 +54,27 @@ bool user_number_conventions(NumberConventions& numeric_and_monetary, bool numer
 // Replaces a multi-byte separator by one byte, as described above.
 std::string single_byte_separator(const std::string& separator);
 
+// The time conventions of the user's locale. `posix` is set when the locale
+// for times is "C" or "POSIX", whose own forms apply. The date order is
+// taken from the order of day, month and year in the locale's date form,
+// the separators from the characters between them.
+enum class DateOrder { month_day_year, day_month_year, year_month_day };
+
+struct TimeConventions {
+  bool posix = true;
+  DateOrder date_order = DateOrder::month_day_year;
+  char date_separator = '/';
+  char time_separator = ':';
+  bool twelve_hour = false;
+  std::string am = "AM";
+  std::string pm = "PM";
+  std::string day_names[7];        // from Sunday
+  std::string short_day_names[7];
+  std::string month_names[12];
+  std::string short_month_names[12];
+};
+
+// The user's time conventions; false when the locale cannot be loaded.
+bool user_time_conventions(TimeConventions& conventions);
+
 }  // namespace zvx::os

@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <iostream>
 #include <cstring>
-#include <ctime>
 #include <new>
 #include <ostream>
 
@@ -13,6 +12,7 @@
 #include "platform/errors.h"
 #include "rtl/locale.h"
 #include "rtl/strings.h"
+#include "rtl/time.h"
 
 namespace zvx {
 
@@ -183,7 +183,7 @@ void split_filespec(const char* operand, std::string& directory, std::string& pa
 }
 
 void format_file_time(std::ostream& out, std::uint16_t packed_date, std::uint16_t packed_time, bool local_format) {
-  std::tm t{};
+  tm t;
   t.tm_year = (packed_date >> 9) + 80;
   t.tm_mon = ((packed_date >> 5) & 0x0F) - 1;
   t.tm_mday = packed_date & 0x1F;
@@ -191,7 +191,7 @@ void format_file_time(std::ostream& out, std::uint16_t packed_date, std::uint16_
   t.tm_min = (packed_time >> 5) & 0x3F;
   t.tm_sec = (packed_time & 0x1F) * 2;
   char text[32];
-  const std::size_t n = std::strftime(text, sizeof text, local_format ? "%c" : "%F %T", &t);
+  const std::size_t n = strftime(text, sizeof text, local_format ? "%c" : "%F %T", &t);
   out << (n ? text : "?") << ' ';
 }
 

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "rtl/time.h"
+
 namespace zvx {
 
 namespace {
@@ -105,6 +107,14 @@ const char* setlocale(int category, const char* name) {
       break;
     }
     case locale_time:
+      if (user) {
+        os::TimeConventions conventions;
+        if (!os::user_time_conventions(conventions)) return nullptr;
+        const TimeLocale loaded = make_time_locale(conventions);
+        use_time_locale(&loaded);
+      } else {
+        use_time_locale(nullptr);
+      }
       break;
   }
   *state = user;

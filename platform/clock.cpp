@@ -1,0 +1,82 @@
+#include "platform/clock.h"
+
+#include <time.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/files.h"
+
+namespace zvx::os {
+
+namespace {
+
+bool fake_now(std::int64_t& seconds) {
+  const char* text = std::getenv("ZVX_FAKE_NOW");
+  if (!text || !*text) return false;
+  char* end = nullptr;
+  errno = 0;
+  const long long value = std::strtoll(text, &end, 10);
+  if (errno != 0 || *end != '\0') return false;
+  seconds = value;
+  return true;
+}
+
+constexpr const char zone_folder[] = "/usr/share/zoneinfo/";
+// A rule string is short; the tail read holds it and the line end before it.
+constexpr std::size_t tail_size = 512;
+
+bool acceptable_zone_name(const std::string& zone) {
+  if (zone.empty() || zone.size() > 255 || zone[0] == '/') return false;
+  std::size_t start = 0;
+  while (start <= zone.size()) {
+    std::size_t end = zone.find('/', start);
+    if (end == std::string::npos) end = zone.size();
+    const std::string part = zone.substr(start, end - start);
+    if (part.empty() || part == "." || part == "..") return false;
+    start = end + 1;
+  }
+  for (char c : zone)
+    if (static_cast<unsigned char>(c) < ' ') return false;
+  return true;
+}
+
+}  // namespace
+
+APIRET current_time(std::int64_t& seconds) {
+  if (fake_now(seconds)) return NO_ERROR;
+  struct timespec now;
+  if (::clock_gettime(CLOCK_REALTIME, &now) != 0) return last_error();
+  seconds = now.tv_sec;
+  return NO_ERROR;
+}
+
+bool zone_rule_string(const std::string& zone, std::string& rule) {
+  if (!acceptable_zone_name(zone)) return false;
+  const std::string path = zone_folder + zone;
+  FileHandle handle = no_handle;
+  if (open_file(path.c_str(), OpenRequest{}, handle) != NO_ERROR) return false;
+  char head[5] = {};
+  std::size_t count = 0;
+  bool ok = read_fully(handle, head, sizeof head, count) == NO_ERROR && count == sizeof head &&
+            std::memcmp(head, "TZif", 4) == 0 && head[4] >= '2';
+  std::uint64_t size = 0, position = 0;
+  char tail[tail_size];
+  if (ok) ok = seek_file(handle, 0, SeekFrom::end, size) == NO_ERROR;
+  if (ok) {
+    const std::uint64_t start = size > tail_size ? size - tail_size : 0;
+    ok = seek_file(handle, static_cast<std::int64_t>(start), SeekFrom::begin, position) == NO_ERROR &&
+         read_fully(handle, tail, static_cast<std::size_t>(size - start), count) == NO_ERROR;
+  }
+  close_file(handle);
+  // The file ends with "\n" RULE "\n".
+  if (!ok || count < 2 || tail[count - 1] != '\n') return false;
+  std::size_t begin = count - 1;
+  while (begin > 0 && tail[begin - 1] != '\n') --begin;
+  if (begin == 0) return false;
+  rule.assign(tail + begin, count - 1 - begin);
+  return true;
+}
+
+}  // namespace zvx::os

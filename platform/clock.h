@@ -1,0 +1,24 @@
+// The system clock and the zone files.
+//
+// The clock runs on universal time. Tests fix "now" with the environment
+// variable ZVX_FAKE_NOW: when it holds a decimal count of seconds since
+// 1970-01-01 00:00:00 UTC (an optional "-" allowed), current_time returns
+// that count instead of reading the clock. It is read only here.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "platform/errors.h"
+
+namespace zvx::os {
+
+// Seconds since 1970-01-01 00:00:00 UTC.
+APIRET current_time(std::int64_t& seconds);
+
+// The rule string at the end of the compiled zone file named `zone`
+// ("Europe/Paris") under /usr/share/zoneinfo. Only names inside that folder
+// are accepted: no absolute paths, no ".." components. False when the name
+// is not acceptable or the file is not a zone file with a rule string.
+bool zone_rule_string(const std::string& zone, std::string& rule);
+
+}  // namespace zvx::os

@@ -1,0 +1,208 @@
+// Whenis run as a user would, against GNU date -d for the forms both read.
+#include <gtest/gtest.h>
+
+#include <time.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/scratch.h"
+
+namespace zvx::test {
+namespace {
+
+// "Now" for every run: 2024-06-15 10:20:30 UTC, a Saturday; 12:20:30 CEST.
+const char fake_now[] = "ZVX_FAKE_NOW=1718446830";
+const char paris_rule[] = "CET-1CEST,M3.5.0,M10.5.0/3";
+
+class WhenisTest : public ProgramTest {
+ protected:
+  RunResult whenis(const std::vector<std::string>& args, const char* tz = paris_rule, const char* now = fake_now) {
+    RunOptions options;
+    options.env = {now, tz ? std::string("TZ=") + tz : std::string("TZ")};
+    return run("whenis", args, options);
+  }
+};
+
+std::vector<std::string> lines(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) out.push_back(line);
+  return out;
+}
+
+// The input forms, in the program's order.
+const char* const forms[] = {
+    "%F %T %z", "%F %H:%M %z", "%F %T", "%F %H:%M", "%F",
+    "%x %X %z", "%x %T %z", "%x %H:%M %z", "%x %X", "%x %T", "%x %H:%M", "%x",
+    "%D %X %z", "%D %T %z", "%D %H:%M %z", "%D %X", "%D %T", "%D %H:%M", "%D",
+    "%A %B %d, %Y %T %z", "%A %B %d, %Y %H:%M %z", "%a %B %d, %Y %T %z", "%a %B %d, %Y %H:%M %z",
+    "%B %d, %Y %T %z", "%B %d, %Y %H:%M %z",
+    "%A %B %d, %Y %T", "%A %B %d, %Y %H:%M", "%A %B %d, %Y", "%a %B %d, %Y %T", "%a %B %d, %Y %H:%M",
+    "%a %B %d, %Y", "%B %d, %Y %T", "%B %d, %Y %H:%M", "%B %d, %Y",
+    "%A %b %d, %Y %T %z", "%A %b %d, %Y %H:%M %z", "%a %b %d, %Y %T %z", "%a %b %d, %Y %H:%M %z",
+    "%b %d, %Y %T %z", "%b %d, %Y %H:%M %z",
+    "%A %b %d, %Y %T", "%A %b %d, %Y %H:%M", "%A %b %d, %Y", "%a %b %d, %Y %T", "%a %b %d, %Y %H:%M",
+    "%a %b %d, %Y", "%b %d, %Y %T", "%b %d, %Y %H:%M", "%b %d, %Y",
+    "%A %B %d, %T %z", "%A %B %d, %H:%M %z", "%a %B %d, %T %z", "%a %B %d, %H:%M %z",
+    "%B %d %T %z", "%B %d %H:%M %z",
+    "%A %B %d %T", "%A %B %d %H:%M", "%A %B %d", "%a %B %d %T", "%a %B %d %H:%M", "%a %B %d",
+    "%B %d %T", "%B %d %H:%M", "%B %d",
+    "%A %b %d, %T %z", "%A %b %d, %H:%M %z", "%a %b %d, %T %z", "%a %b %d, %H:%M %z",
+    "%b %d %T %z", "%b %d %H:%M %z",
+    "%A %b %d %T", "%A %b %d %H:%M", "%A %b %d", "%a %b %d %T", "%a %b %d %H:%M", "%a %b %d",
+    "%b %d %T", "%b %d %H:%M", "%b %d",
+    "%A %T", "%A %H:%M", "%A", "%a %T", "%a %H:%M", "%a",
+    "%T", "%X", "%H:%M",
+};
+
+bool has(const std::string& form, const char* part) { return form.find(part) != std::string::npos; }
+
+// What both programs are compared on: the fields the input gives. A date
+// without a year takes the year of "now", which GNU date reads from the real
+// clock, so those compare without the year; a lone weekday compares by name.
+std::string compared_fields(const std::string& form) {
+  const bool year = has(form, "%F") || has(form, "%x") || has(form, "%D") || has(form, "%Y");
+  const bool month = year || has(form, "%B") || has(form, "%b");
+  const bool time = has(form, "%T") || has(form, "%X") || has(form, "%H");
+  const bool weekday = has(form, "%A") || has(form, "%a");
+  std::string out = year ? "%F " : month ? "%m-%d " : weekday ? "%a " : "";
+  if (time) out += "%T";
+  if (year && time) out += " %z";
+  while (out.back() == ' ') out.pop_back();
+  return out;
+}
+
+TEST_F(WhenisTest, AgreesWithGnuDateForEveryFormItReads) {
+  // Tuesday 2024-01-16 19:08:09 at +0530.
+  std::tm sample{};
+  sample.tm_year = 124, sample.tm_mon = 0, sample.tm_mday = 16, sample.tm_hour = 19, sample.tm_min = 8;
+  sample.tm_sec = 9, sample.tm_wday = 2, sample.tm_yday = 15;
+  sample.tm_gmtoff = 5 * 3600 + 1800;
+  std::vector<int> rejected_by_date;
+  for (int row = 1; row <= 88; ++row) {
+    const std::string form = forms[row - 1];
+    char input[128];
+    ASSERT_GT(::strftime(input, sizeof input, form.c_str(), &sample), 0u);
+    const std::string fields = compared_fields(form);
+    const RunResult ours = whenis({"-F" + fields, input});
+    ASSERT_EQ(ours.status, 0) << row << " " << input << ": " << ours.err;
+    RunOptions options;
+    options.env = {std::string("TZ=") + paris_rule};
+    const RunResult date = run_command({"date", "-d", input, "+" + fields}, options);
+    if (date.status != 0) {
+      rejected_by_date.push_back(row);
+      continue;
+    }
+    EXPECT_EQ(ours.out, date.out) << "row " << row << " \"" << input << "\"";
+  }
+  // GNU date does not read a time after "day," without a year.
+  EXPECT_EQ(rejected_by_date, (std::vector<int>{50, 51, 52, 53, 65, 66, 67, 68}));
+}
+
+TEST_F(WhenisTest, CompletesMissingPartsFromNow) {
+  const struct {
+    const char* input;
+    const char* expected;
+  } cases[] = {
+      // A date alone takes the current time of day, read at the offset in
+      // force on that date.
+      {"2024-01-16", "2024-01-16 12:20:30 +0100"},
+      {"01/16/24", "2024-01-16 12:20:30 +0100"},
+      {"2024-01-16 19:08", "2024-01-16 19:08:00 +0100"},
+      {"January 16", "2024-01-16 12:20:30 +0100"},
+      {"Jan 16 19:08", "2024-01-16 19:08:00 +0100"},
+      // A weekday is the next such day, today when it is today's.
+      {"Saturday", "2024-06-15 12:20:30 +0200"},
+      {"Sunday 08:00", "2024-06-16 08:00:00 +0200"},
+      {"fri", "2024-06-21 12:20:30 +0200"},
+      {"Mon 23:59:59", "2024-06-17 23:59:59 +0200"},
+      {"07:00", "2024-06-15 07:00:00 +0200"},
+      {"25:00", nullptr},
+      // Offsets given keep their instant; seconds stay.
+      {"Tuesday January 16, 2024 19:08:09 +0530", "2024-01-16 14:38:09 +0100"},
+      {"2024-03-01 12:00 +0130", "2024-03-01 11:30:00 +0100"},
+      // Normalised: past the end of the month, and a leap day.
+      {"Feb 31", "2024-03-02 12:20:30 +0100"},
+      {"2024-02-29 00:00:00", "2024-02-29 00:00:00 +0100"},
+      // The repeated hour keeps the offset of "now" where it fits.
+      {"2023-10-29 02:30:00", "2023-10-29 02:30:00 +0200"},
+  };
+  std::vector<std::string> args;
+  for (const auto& c : cases) {
+    const RunResult r = whenis({c.input});
+    if (!c.expected) {
+      EXPECT_EQ(r.status, 1) << c.input;
+      continue;
+    }
+    EXPECT_EQ(r.status, 0) << c.input << ": " << r.err;
+    EXPECT_EQ(r.out, std::string(c.expected) + "\n") << c.input;
+  }
+}
+
+TEST_F(WhenisTest, SummerDateReadInWinterUsesTheSummerOffset) {
+  // "Now" in January; the date is in July.
+  const RunResult r = whenis({"2024-07-01 12:00"}, "Europe/Paris", "ZVX_FAKE_NOW=1705000000");
+  EXPECT_EQ(r.out, "2024-07-01 12:00:00 +0200\n");
+}
+
+TEST_F(WhenisTest, SwitchesApplyLeftToRight) {
+  const RunResult r = whenis({"-F%F %T %Z", "2024-07-01 12:00", "-TZ=EST5EDT,M3.2.0,M11.1.0", "2024-07-01 12:00",
+                              "-UTC", "2024-07-01 12:00", "-UTC-", "-F", "2024-07-01 12:00", "-F:%s", "1970-01-01 00:00:00"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(lines(r.out), (std::vector<std::string>{"2024-07-01 12:00:00 CEST", "2024-07-01 12:00:00 EDT",
+                                                    "2024-07-01 12:00:00 UTC", "?", "18000"}));
+}
+
+TEST_F(WhenisTest, CurrentTimeWithoutDates) {
+  EXPECT_EQ(whenis({}).out, "2024-06-15 12:20:30 +0200\n");
+  EXPECT_EQ(whenis({}, nullptr).out, "2024-06-15 10:20:30 +0000\n");
+  EXPECT_EQ(whenis({"/TZ:Europe/Paris", "/UTC"}).out, "2024-06-15 10:20:30 +0000\n");
+  EXPECT_EQ(whenis({"-tz=<+0530>-5:30"}).out, "2024-06-15 15:50:30 +0530\n");
+  EXPECT_EQ(whenis({"-LOCALFORMAT"}).out, "06/15/24 12:20:30 CEST\n");
+  EXPECT_EQ(whenis({"-localformat+", "-LocalFormat"}).out, "2024-06-15 12:20:30 +0200\n");
+  EXPECT_EQ(whenis({"-F%c", "-localformat-"}).out, "2024-06-15 12:20:30 +0200\n");
+}
+
+TEST_F(WhenisTest, Errors) {
+  // An unreadable date ends the run; earlier lines stay.
+  RunResult r = whenis({"2024-01-16 10:00", "2024-01-16 10:00 extra", "2024-01-17"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "2024-01-16 10:00:00 +0100\n");
+  EXPECT_NE(r.err.find("2024-01-16 10:00 extra"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("WHENIS [/?]"), std::string::npos) << r.err;
+
+  for (const char* bad : {"", "tomorrow", "1899-01-01", "2024-13-01", "12:60", "+", "2024-01-16T10:00"}) {
+    r = whenis({bad});
+    EXPECT_EQ(r.status, 1) << bad;
+    EXPECT_EQ(r.out, "") << bad;
+    EXPECT_NE(r.err.find("is not a date"), std::string::npos) << bad << ": " << r.err;
+  }
+  r = whenis({"-TZ="});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("TZ option needs a value"), std::string::npos) << r.err;
+  r = whenis({"-Q"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("Unknown switch \"Q\""), std::string::npos) << r.err;
+  // A "now" that cannot be broken down.
+  r = whenis({}, paris_rule, "ZVX_FAKE_NOW=9223372036854775807");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("could not be converted"), std::string::npos) << r.err;
+  r = whenis({"-?"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.out.find("WHENIS (zvx)"), std::string::npos) << r.out;
+}
+
+TEST_F(WhenisTest, AbsurdZonesNeverCrash) {
+  const std::string huge(10000, 'Z');
+  for (const std::string& tz : {std::string("garbage"), std::string("XX-99999:99:99YY,M99.9.9"), huge,
+                                std::string(":../../etc/passwd"), std::string("<<<>>>")}) {
+    const RunResult r = whenis({"2024-01-16 10:00", "Monday"}, tz.c_str());
+    EXPECT_EQ(r.status, 0) << tz.substr(0, 40) << ": " << r.err;
+    EXPECT_EQ(lines(r.out).size(), 2u) << tz.substr(0, 40);
+  }
+}
+
+}  // namespace
+}  // namespace zvx::test
