@@ -54,4 +54,10 @@ bool user_number_conventions(NumberConventions& numeric_and_monetary, bool numer
 // Replaces a multi-byte separator by one byte, as described above.
 std::string single_byte_separator(const std::string& separator);
 
+// Letter class and case mappings of one character (a Unicode code point)
+// in the user's character settings, for names in a multi-byte locale.
+bool user_is_letter(char32_t c);
+char32_t user_to_upper(char32_t c);
+char32_t user_to_lower(char32_t c);
+
 }  // namespace zvx::os
