@@ -334,12 +334,23 @@ APIRET read_directory(DirHandle handle, bool with_dot_entries, bool ea_sizes, st
   }
   std::sort(names.begin(), names.end());
   entries.reserve(names.size());
+  // The attribute calls have no *at form before Linux 6.13. Reading them
+  // from inside the directory makes each a one-step lookup (instead of one
+  // through /proc/self/fd); the working directory is put back at once.
+  const int saved = ::open(".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+  const bool inside = saved >= 0 && ::fchdir(handle) == 0;
+  const DirHandle lookup = inside ? current_directory : handle;
   for (std::string& name : names) {
     DirectoryEntry entry;
-    if (status_of(handle, name.c_str(), ea_sizes, entry.status) != NO_ERROR) continue;
+    if (status_of(lookup, name.c_str(), ea_sizes, entry.status) != NO_ERROR) continue;
     entry.name = std::move(name);
     entries.push_back(std::move(entry));
   }
+  if (inside && ::fchdir(saved) != 0) {
+    ::close(saved);
+    return last_error();
+  }
+  if (saved >= 0) ::close(saved);
   return NO_ERROR;
 }
 
