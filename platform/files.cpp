@@ -245,6 +245,17 @@ APIRET ea_list_size(const EntryPath& path, std::uint32_t& size) {
 
 // The stored bits, or -1 when the entry has none.
 int stored_bits(const EntryPath& path) {
+  // Most entries have no attributes at all; listing them is the cheaper
+  // question and usually the only one.
+  char list[256];
+  const ssize_t listed = ::llistxattr(path.c_str(), list, sizeof list);
+  if (listed == 0 || (listed < 0 && errno != ERANGE)) return -1;
+  if (listed > 0) {
+    bool present = false;
+    for (ssize_t i = 0; i < listed && !present; i += static_cast<ssize_t>(::strnlen(list + i, listed - i)) + 1)
+      present = std::strcmp(list + i, stored_bits_name) == 0;
+    if (!present) return -1;
+  }
   char text[8];
   const ssize_t n = ::lgetxattr(path.c_str(), stored_bits_name, text, sizeof text - 1);
   if (n <= 0) return -1;
@@ -258,23 +269,42 @@ FileTime file_time(const struct statx_timestamp& t) {
   return {t.tv_sec, t.tv_nsec};
 }
 
+// The attributes an entry shows, from its type, name and stored bits.
+std::uint8_t attributes_of(DirHandle dir, const char* name, mode_t type, bool writable) {
+  const bool is_dir = S_ISDIR(type), is_file = S_ISREG(type);
+  std::uint8_t attributes = 0;
+  if (!writable) attributes |= file_read_only;
+  if (name[0] == '.') attributes |= file_hidden;
+  if (!is_dir && !is_file) attributes |= file_system;
+  if (is_dir) attributes |= file_directory;
+  // A symbolic link cannot carry user attributes: no need to ask.
+  const int stored = S_ISLNK(type) ? -1 : stored_bits(EntryPath(dir, name));
+  if (stored >= 0) attributes |= static_cast<std::uint8_t>(stored);
+  else if (is_file) attributes |= file_archived;
+  return attributes;
+}
+
+// The type a directory entry gives, or 0 when it gives none.
+mode_t type_of_entry(unsigned char d_type) {
+  switch (d_type) {
+    case DT_REG: return S_IFREG;
+    case DT_LNK: return S_IFLNK;
+    case DT_FIFO: return S_IFIFO;
+    case DT_SOCK: return S_IFSOCK;
+    case DT_CHR: return S_IFCHR;
+    case DT_BLK: return S_IFBLK;
+    default: return 0;  // directories and unknown types are examined fully
+  }
+}
+
 APIRET status_of(DirHandle dir, const char* name, bool ea_size, FileStatus& status) {
   struct statx sx;
   if (::statx(dir, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0)
     return last_error();
   const mode_t mode = sx.stx_mode;
-  const bool is_dir = S_ISDIR(mode), is_file = S_ISREG(mode);
-  std::uint8_t attributes = 0;
-  if (!(mode & S_IWUSR)) attributes |= file_read_only;
-  if (name[0] == '.') attributes |= file_hidden;
-  if (!is_dir && !is_file) attributes |= file_system;
-  if (is_dir) attributes |= file_directory;
-  // A symbolic link cannot carry user attributes: no need to ask.
+  const bool is_dir = S_ISDIR(mode);
   const EntryPath path(dir, name);
-  const int stored = S_ISLNK(mode) ? -1 : stored_bits(path);
-  if (stored >= 0) attributes |= static_cast<std::uint8_t>(stored);
-  else if (is_file) attributes |= file_archived;
-  status.attributes = attributes;
+  status.attributes = attributes_of(dir, name, mode & S_IFMT, mode & S_IWUSR);
   status.size = is_dir ? 0 : sx.stx_size;
   status.allocated = sx.stx_blocks * 512;
   status.access = file_time(sx.stx_atime);
@@ -312,10 +342,17 @@ APIRET open_subdirectory(DirHandle parent, const char* name, DirHandle& handle) 
 
 APIRET close_directory(DirHandle handle) { return close_file(handle); }
 
-APIRET read_directory(DirHandle handle, bool with_dot_entries, bool ea_sizes, std::vector<DirectoryEntry>& entries) {
+APIRET read_directory(DirHandle handle, bool with_dot_entries, EntryDetail detail,
+                      std::vector<DirectoryEntry>& entries) {
   entries.clear();
   if (::lseek(handle, 0, SEEK_SET) < 0) return last_error();
-  std::vector<std::string> names;
+  struct Found {
+    std::string name;
+    unsigned char type;
+    std::uint64_t inode;
+    bool operator<(const Found& other) const { return name < other.name; }
+  };
+  std::vector<Found> names;
   alignas(8) char buffer[32768];
   for (;;) {
     const ssize_t n = ::getdents64(handle, buffer, sizeof buffer);
@@ -329,7 +366,7 @@ APIRET read_directory(DirHandle handle, bool with_dot_entries, bool ea_sizes, st
       offset += d->d_reclen;
       const bool dot = std::strcmp(d->d_name, ".") == 0 || std::strcmp(d->d_name, "..") == 0;
       if (dot && !with_dot_entries) continue;
-      names.emplace_back(d->d_name);
+      names.push_back({d->d_name, d->d_type, d->d_ino});
     }
   }
   std::sort(names.begin(), names.end());
@@ -340,10 +377,16 @@ APIRET read_directory(DirHandle handle, bool with_dot_entries, bool ea_sizes, st
   const int saved = ::open(".", O_PATH | O_DIRECTORY | O_CLOEXEC);
   const bool inside = saved >= 0 && ::fchdir(handle) == 0;
   const DirHandle lookup = inside ? current_directory : handle;
-  for (std::string& name : names) {
+  for (Found& found : names) {
     DirectoryEntry entry;
-    if (status_of(lookup, name.c_str(), ea_sizes, entry.status) != NO_ERROR) continue;
-    entry.name = std::move(name);
+    const mode_t type = detail == EntryDetail::selection ? type_of_entry(found.type) : 0;
+    if (type != 0) {
+      entry.status.attributes = attributes_of(lookup, found.name.c_str(), type, true);
+      entry.status.inode = found.inode;
+    } else if (status_of(lookup, found.name.c_str(), detail == EntryDetail::full_and_ea_size, entry.status) != NO_ERROR) {
+      continue;
+    }
+    entry.name = std::move(found.name);
     entries.push_back(std::move(entry));
   }
   if (inside && ::fchdir(saved) != 0) {

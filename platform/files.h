@@ -104,11 +104,22 @@ APIRET open_directory(const char* path, DirHandle& handle);
 APIRET open_subdirectory(DirHandle parent, const char* name, DirHandle& handle);
 APIRET close_directory(DirHandle handle);
 
+// How much a directory search finds out about each entry.
+enum class EntryDetail {
+  // Only what selection by hidden, system and directory bits needs: the
+  // name, the type and the stored bits. Entries other than directories then
+  // have the read-only bit clear and no sizes or times; directories are
+  // always complete.
+  selection,
+  full,
+  full_and_ea_size,  // also the size of the extended-attribute list
+};
+
 // The entries of a directory, sorted by name. "." and ".." are included only
-// when `with_dot_entries` is set. With `ea_sizes` each entry's extended
-// attribute list size is computed too. An entry that vanishes while it is
-// read is left out.
-APIRET read_directory(DirHandle handle, bool with_dot_entries, bool ea_sizes, std::vector<DirectoryEntry>& entries);
+// when `with_dot_entries` is set. An entry that vanishes while it is read is
+// left out.
+APIRET read_directory(DirHandle handle, bool with_dot_entries, EntryDetail detail,
+                      std::vector<DirectoryEntry>& entries);
 
 // The status of one entry (relative to dir, or a path with current_directory).
 APIRET query_status(DirHandle dir, const char* name, bool ea_size, FileStatus& status);

@@ -53,6 +53,14 @@ class Walker {
     return (x & (os::file_hidden | os::file_system) & ~may) == 0;
   }
 
+  os::EntryDetail detail() const {
+    if (settings_.ea_sizes) return os::EntryDetail::full_and_ea_size;
+    // The read-only bit matters to the /A mask unless it is allowed and
+    // not required.
+    const bool read_only_matters = !(settings_.files & attr_read_only) || (settings_.files & attr_read_only << 8);
+    return settings_.entry_details || read_only_matters ? os::EntryDetail::full : os::EntryDetail::selection;
+  }
+
   void report(os::APIRET rc) const {
     if (!settings_.quiet) print_file_error(static_cast<int>(rc), (path_ + pattern_).c_str());
   }
@@ -60,8 +68,7 @@ class Walker {
   bool walk(os::DirHandle dir) {
     const bool directories_asked = settings_.files & os::file_directory;
     std::vector<os::DirectoryEntry> entries;
-    if (os::APIRET rc = os::read_directory(dir, directories_asked && !settings_.skip_dot_entries,
-                                           settings_.ea_sizes, entries)) {
+    if (os::APIRET rc = os::read_directory(dir, directories_asked && !settings_.skip_dot_entries, detail(), entries)) {
       report(rc);
       return true;
     }

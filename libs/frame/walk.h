@@ -27,6 +27,9 @@ struct WalkSettings {
   AttributeMask descent = 0x21;  // /S: the subdirectories walked into
   std::uint32_t quiet = 0;       // /E: search failures and empty matches not reported
   bool ea_sizes = false;         // entries carry their extended-attribute list size
+  // The action uses the entries' read-only bits, sizes or times. When it
+  // does not, the search leaves out what the /A mask does not need either.
+  bool entry_details = true;
   bool skip_dot_entries = true;  // "." and ".." are passed over by name
 };
 

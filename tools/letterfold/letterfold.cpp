@@ -126,6 +126,7 @@ std::string new_name(const std::string& name) {
 }
 
 bool fold_entry(const WalkEntry& entry) {
+  if (quiet && no_action) return true;  // only the counts are wanted
   const std::string target = new_name(entry.name);
   if (!quiet) {
     ChangeColour(entry.status.attributes, entry.name);
@@ -163,6 +164,8 @@ int run(int argc, char** argv) {
       return false;
     }
     any_operand = true;
+    // Only coloured name lines look at more than the selection needs.
+    walk.entry_details = use_colours && !quiet;
     return walk_operand(operand, walk, counters, actions);
   });
   std::cout.flush();
