@@ -107,6 +107,15 @@ TEST_F(Strip, ReadOnlyFileIsCountedOrReported) {
   }
 }
 
+// A FIFO cannot carry user attributes: an error line, not a count.
+TEST_F(Strip, EntryWithoutAttributesIsReported) {
+  ASSERT_EQ(::mkfifo((scratch / "pipe").c_str(), 0644), 0);
+  const auto r = run("iconstrip", {"-A+S", "-Q", "pipe"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.err.find(" \"pipe\""), std::string::npos) << r.err;
+  EXPECT_EQ(r.out, summary("        0", "        1", "        1"));
+}
+
 TEST_F(Strip, NoFileSpecification) {
   const auto r = run("iconstrip", {"/N"});
   EXPECT_EQ(r.status, 1);

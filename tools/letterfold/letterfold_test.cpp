@@ -145,6 +145,23 @@ TEST_F(Letterfold, HiddenEntriesAndLinksOutOfTheTree) {
   EXPECT_EQ(std::filesystem::read_symlink(scratch / "tree/link"), outside);
 }
 
+TEST_F(Letterfold, ColouredLines) {
+  scratch.write("A.TXT", "");
+  scratch.mkdir("D.EXE");
+  const std::string white = "\x1b[0;37;40m";
+  RunOptions unset;
+  unset.env = {"DIR_COLOURS"};
+  // Standard output is a pipe: no colours unless /COLOUR+ asks for them.
+  EXPECT_EQ(run("letterfold", {"-N", "-U-", "-LOWER", "A.TXT"}, unset).out, "A.TXT -> a.txt\n");
+  EXPECT_EQ(run("letterfold", {"-COLOUR+", "-N", "-U-", "-LOWER", "A.TXT"}, unset).out,
+            white + "A.TXT -> a.txt" + white + "\n");
+  RunOptions set;
+  set.env = {"DIR_COLOURS=:D bright blue;*.exe green on black; *.txt bri red on bright white"};
+  EXPECT_EQ(run("letterfold", {"-N", "-U-", "-LOWER", "*"}, set).out, "A.TXT -> a.txt\nD.EXE -> d.exe\n");
+  EXPECT_EQ(run("letterfold", {"-colour", "-N", "-U-", "-LOWER", "*"}, set).out,
+            "\x1b[0;1;5;31;47mA.TXT -> a.txt" + white + "\n\x1b[0;1;34;40mD.EXE -> d.exe" + white + "\n");
+}
+
 TEST_F(Letterfold, QuietWithoutSummaryIsSilent) {
   scratch.write("ABC", "");
   const auto r = run("letterfold", {"/Q/U-", "/LOWER", "*"});
