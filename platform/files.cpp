@@ -247,15 +247,8 @@ APIRET ea_list_size(const EntryPath& path, std::uint32_t& size) {
 int stored_bits(const EntryPath& path) {
   // Most entries have no attributes at all; listing them is the cheaper
   // question and usually the only one.
-  char list[256];
-  const ssize_t listed = ::llistxattr(path.c_str(), list, sizeof list);
-  if (listed == 0 || (listed < 0 && errno != ERANGE)) return -1;
-  if (listed > 0) {
-    bool present = false;
-    for (ssize_t i = 0; i < listed && !present; i += static_cast<ssize_t>(::strnlen(list + i, listed - i)) + 1)
-      present = std::strcmp(list + i, stored_bits_name) == 0;
-    if (!present) return -1;
-  }
+  // Asking for the size of the list copies nothing.
+  if (::llistxattr(path.c_str(), nullptr, 0) <= 0) return -1;
   char text[8];
   const ssize_t n = ::lgetxattr(path.c_str(), stored_bits_name, text, sizeof text - 1);
   if (n <= 0) return -1;

@@ -119,7 +119,9 @@ struct LeakCheckPause {
   ~LeakCheckPause() { __lsan_enable(); }
 };
 #else
-struct LeakCheckPause {};
+struct LeakCheckPause {
+  LeakCheckPause() {}
+};
 #endif
 
 // Locales with separators, made in the test's own folder.

@@ -29,15 +29,17 @@ class Walk : public ::testing::Test {
     std::vector<std::string> folders = {""};
     for (int i = 0; i < 40; ++i) {
       const std::string parent = folders[random() % folders.size()];
-      const std::string name = (random() % 5 == 0 ? "." : "") + std::string("Dir") + std::to_string(i);
+      std::string name = random() % 5 == 0 ? ".Dir" : "Dir";
+      name += std::to_string(i);
       folders.push_back(parent + name + "/");
       scratch.mkdir("tree/" + parent + name);
     }
     const char* extensions[] = {".txt", ".TXT", ".doc", "", ".Txt"};
     for (int i = 0; i < 200; ++i) {
       const std::string folder = folders[random() % folders.size()];
-      const std::string name = (random() % 6 == 0 ? "." : "") + std::string("f") + std::to_string(i) +
-                               extensions[random() % 5];
+      std::string name = random() % 6 == 0 ? ".f" : "f";
+      name += std::to_string(i);
+      name += extensions[random() % 5];
       const std::string path = scratch.write("tree/" + folder + name, "data");
       if (random() % 7 == 0) ::chmod(path.c_str(), 0444);
     }
