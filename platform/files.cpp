@@ -267,7 +267,9 @@ std::uint8_t attributes_of(DirHandle dir, const char* name, mode_t type, bool wr
   const bool is_dir = S_ISDIR(type), is_file = S_ISREG(type);
   std::uint8_t attributes = 0;
   if (!writable) attributes |= file_read_only;
-  if (name[0] == '.') attributes |= file_hidden;
+  // A leading dot hides a name; "." and ".." themselves are plain folders.
+  const bool dot_entry = name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
+  if (name[0] == '.' && !dot_entry) attributes |= file_hidden;
   if (!is_dir && !is_file) attributes |= file_system;
   if (is_dir) attributes |= file_directory;
   // A symbolic link cannot carry user attributes: no need to ask.

@@ -125,6 +125,17 @@ TEST_F(Walk, SelectionLikeFind) {
             sorted(find({"-type", "f", "-name", ".*"})));
 }
 
+// Tools that let the /A mask decide about "." and "..": they are plain
+// folders, returned only when directories are asked for.
+TEST_F(Walk, DotEntriesWhenAskedFor) {
+  auto expected = sorted(find({"-maxdepth", "1", "-type", "d"}));
+  expected.insert(expected.begin(), {".", ".."});
+  EXPECT_EQ(sorted(walk({.files = 0x1037, .descent = 0x21, .skip_dot_entries = false}, "*")), sorted(expected));
+  EXPECT_EQ(walk({.files = 0x1031, .descent = 0x21, .skip_dot_entries = false}, ".*"),
+            (std::vector<std::string>{".", ".."}));
+  EXPECT_TRUE(walk({.files = 0x21, .descent = 0x21, .skip_dot_entries = false}, ".*").empty());
+}
+
 TEST_F(Walk, StoredBitsTakePart) {
   scratch.write("tree/plain.dat", "x");
   ASSERT_EQ(os::set_attributes(os::current_directory, (root + "/plain.dat").c_str(), os::file_hidden | os::file_archived),
