@@ -162,6 +162,54 @@ TEST_F(Walk, ActionCanStopTheWalk) {
   EXPECT_EQ(calls, 3);
 }
 
+TEST(ExtendedAttributes, NamesIgnoreCaseAndEmptyValuesRemove) {
+  test::ScratchDir scratch;
+  const std::string path = scratch.write("f", "data");
+  os::DirHandle dir;
+  ASSERT_EQ(os::open_directory((scratch.path() + "/").c_str(), dir), os::NO_ERROR);
+  if (os::set_extended_attribute(dir, "f", ".SUBJECT", "first") == os::ERROR_EAS_NOT_SUPPORTED) {
+    os::close_directory(dir);
+    GTEST_SKIP() << "the scratch folder's file system has no user extended attributes";
+  }
+  std::string value;
+  EXPECT_EQ(os::get_extended_attribute(dir, "f", ".subject", value), os::NO_ERROR);
+  EXPECT_EQ(value, "first");
+  // Writing under another spelling replaces the value; the name stays.
+  EXPECT_EQ(os::set_extended_attribute(dir, "f", ".Subject", std::string("b\0c", 3)), os::NO_ERROR);
+  std::vector<os::ExtendedAttribute> list;
+  ASSERT_EQ(os::list_extended_attributes(dir, "f", list), os::NO_ERROR);
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_EQ(list[0].name, ".SUBJECT");
+  EXPECT_EQ(list[0].value, std::string("b\0c", 3));
+  EXPECT_EQ(os::extended_attribute_list_size(list), 4u + 5 + 8 + 3);
+  // The stored attribute bits are not one of the file's attributes.
+  ASSERT_EQ(os::set_attributes(dir, "f", os::file_hidden), os::NO_ERROR);
+  os::FileStatus status;
+  ASSERT_EQ(os::query_status(dir, "f", true, status), os::NO_ERROR);
+  EXPECT_EQ(status.ea_size, 4u + 5 + 8 + 3);
+  EXPECT_EQ(status.attributes, os::file_hidden);
+  EXPECT_EQ(os::set_extended_attribute(dir, "f", ".subject", ""), os::NO_ERROR);
+  EXPECT_EQ(os::get_extended_attribute(dir, "f", ".SUBJECT", value), os::ERROR_INVALID_EA_NAME);
+  EXPECT_EQ(os::set_extended_attribute(dir, "f", ".SUBJECT", ""), os::NO_ERROR);  // gone already
+  EXPECT_EQ(test::read_file(path), "data");
+  os::close_directory(dir);
+}
+
+TEST(RenameEntry, NeverReplaces) {
+  test::ScratchDir scratch;
+  scratch.write("a", "1");
+  scratch.write("b", "2");
+  os::DirHandle dir;
+  ASSERT_EQ(os::open_directory((scratch.path() + "/").c_str(), dir), os::NO_ERROR);
+  EXPECT_EQ(os::rename_entry(dir, "a", "b"), os::ERROR_FILE_EXISTS);
+  EXPECT_EQ(os::rename_entry(dir, "a", "x/y"), os::ERROR_INVALID_NAME);
+  EXPECT_EQ(os::rename_entry(dir, "a", "c"), os::NO_ERROR);
+  EXPECT_EQ(os::rename_entry(dir, "missing", "d"), os::ERROR_FILE_NOT_FOUND);
+  os::close_directory(dir);
+  EXPECT_EQ(scratch.read("b"), "2");
+  EXPECT_EQ(scratch.read("c"), "1");
+}
+
 TEST(PackTime, UniversalTimeClamped) {
   struct Case {
     std::int64_t seconds;
