@@ -2,9 +2,9 @@
 
 #include <langinfo.h>
 #include <locale.h>
+#include <wctype.h>
 
 #include <cctype>
-#include <cwctype>
 
 namespace zvx::os {
 
