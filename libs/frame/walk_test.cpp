@@ -1,6 +1,7 @@
 #include "frame/walk.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -208,6 +209,21 @@ TEST(RenameEntry, NeverReplaces) {
   os::close_directory(dir);
   EXPECT_EQ(scratch.read("b"), "2");
   EXPECT_EQ(scratch.read("c"), "1");
+}
+
+// Colours are used only on terminals: a terminal is a character device.
+TEST(HandleType, FilesPipesAndDevices) {
+  test::ScratchDir scratch;
+  const std::string path = scratch.write("f", "");
+  const int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  const int device = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  int pipe_ends[2];
+  ASSERT_EQ(::pipe2(pipe_ends, O_CLOEXEC), 0);
+  EXPECT_EQ(os::query_handle_type(file), os::HandleType::file);
+  EXPECT_EQ(os::query_handle_type(device), os::HandleType::character_device);
+  EXPECT_EQ(os::query_handle_type(pipe_ends[0]), os::HandleType::pipe);
+  for (int fd : {file, device, pipe_ends[0], pipe_ends[1]}) ::close(fd);
+  EXPECT_EQ(os::query_handle_type(file), os::HandleType::unknown);
 }
 
 TEST(PackTime, UniversalTimeClamped) {

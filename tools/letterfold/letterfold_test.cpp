@@ -142,6 +142,13 @@ TEST_F(Letterfold, HiddenEntriesAndLinksOutOfTheTree) {
   EXPECT_EQ(all.status, 0) << all.err;
   EXPECT_EQ(names("tree"), (std::set<std::string>{".hidden", "seen", "link"}));
   EXPECT_EQ(names("outside"), std::set<std::string>{"INNER"});
+  // With "-" switches a rule runs to the end of its argument: -A+H-D admits
+  // hidden entries and leaves folders alone.
+  scratch.write("tree/.AGAIN", "");
+  scratch.mkdir("tree/FOLDER");
+  const auto rule = run("letterfold", {"-A+H-D", "-LOWER", "-Q", "-U-", "tree/"});
+  EXPECT_EQ(rule.status, 0) << rule.err;
+  EXPECT_EQ(names("tree"), (std::set<std::string>{".hidden", ".again", "seen", "FOLDER", "link"}));
   EXPECT_EQ(std::filesystem::read_symlink(scratch / "tree/link"), outside);
 }
 
