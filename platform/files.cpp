@@ -146,3 +146,387 @@ void advise_sequential(FileHandle handle) {
 }
 
 }  // namespace zvx::os
+
+// ---------------------------------------------------------------------------
+// Directory search, attributes and extended attributes.
+
+#include <dirent.h>
+#include <sys/xattr.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace zvx::os {
+
+namespace {
+
+// The extended attribute that keeps the hidden, system and archived bits.
+constexpr char stored_bits_name[] = "user.zvx.attrib";
+constexpr char user_prefix[] = "user.";
+constexpr std::size_t user_prefix_length = sizeof user_prefix - 1;
+
+// A path that reaches `name` inside the open directory without resolving
+// the directory's own path again: the extended-attribute calls have no
+// *at form. The l* calls never follow the last component.
+class EntryPath {
+ public:
+  EntryPath(DirHandle dir, const char* name) {
+    if (dir == current_directory) {
+      path_ = name;
+    } else {
+      char prefix[40];
+      std::snprintf(prefix, sizeof prefix, "/proc/self/fd/%d/", dir);
+      path_ = prefix;
+      path_ += name;
+    }
+  }
+  const char* c_str() const { return path_.c_str(); }
+
+ private:
+  std::string path_;
+};
+
+bool same_name_ignoring_case(const char* a, const char* b) {
+  for (;; ++a, ++b) {
+    unsigned char x = static_cast<unsigned char>(*a), y = static_cast<unsigned char>(*b);
+    if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x + 32);
+    if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y + 32);
+    if (x != y) return false;
+    if (x == 0) return true;
+  }
+}
+
+// The names of all extended attributes of an entry (NUL-separated).
+APIRET attribute_names(const EntryPath& path, std::vector<char>& names) {
+  for (;;) {
+    const ssize_t size = ::llistxattr(path.c_str(), nullptr, 0);
+    if (size < 0) return last_error();
+    names.resize(static_cast<std::size_t>(size));
+    if (size == 0) return NO_ERROR;
+    const ssize_t got = ::llistxattr(path.c_str(), names.data(), names.size());
+    if (got >= 0) {
+      names.resize(static_cast<std::size_t>(got));
+      return NO_ERROR;
+    }
+    if (errno != ERANGE) return last_error();  // grew in between: again
+  }
+}
+
+// Calls fn(full name, suite name) for each of the suite's attributes: user
+// attributes other than the stored bits.
+template <typename Fn>
+void for_each_suite_attribute(const std::vector<char>& names, Fn fn) {
+  for (std::size_t i = 0; i < names.size();) {
+    const char* full = names.data() + i;
+    const std::size_t length = ::strnlen(full, names.size() - i);
+    i += length + 1;
+    if (length <= user_prefix_length || std::strncmp(full, user_prefix, user_prefix_length) != 0) continue;
+    if (std::strcmp(full, stored_bits_name) == 0) continue;
+    fn(full, full + user_prefix_length);
+  }
+}
+
+APIRET read_value(const EntryPath& path, const char* full_name, std::string& value) {
+  for (;;) {
+    const ssize_t size = ::lgetxattr(path.c_str(), full_name, nullptr, 0);
+    if (size < 0) return last_error();
+    value.resize(static_cast<std::size_t>(size));
+    if (size == 0) return NO_ERROR;
+    const ssize_t got = ::lgetxattr(path.c_str(), full_name, value.data(), value.size());
+    if (got >= 0) {
+      value.resize(static_cast<std::size_t>(got));
+      return NO_ERROR;
+    }
+    if (errno != ERANGE) return last_error();
+  }
+}
+
+APIRET ea_list_size(const EntryPath& path, std::uint32_t& size) {
+  size = 4;
+  std::vector<char> names;
+  if (APIRET rc = attribute_names(path, names)) return rc == ERROR_EAS_NOT_SUPPORTED ? NO_ERROR : rc;
+  std::uint64_t total = 4;
+  for_each_suite_attribute(names, [&](const char* full, const char* name) {
+    const ssize_t value = ::lgetxattr(path.c_str(), full, nullptr, 0);
+    if (value >= 0) total += 5 + std::strlen(name) + static_cast<std::uint64_t>(value);
+  });
+  size = static_cast<std::uint32_t>(std::min<std::uint64_t>(total, 0xFFFFFFFFu));
+  return NO_ERROR;
+}
+
+// The stored bits, or -1 when the entry has none.
+int stored_bits(const EntryPath& path) {
+  // Most entries have no attributes at all; listing them is the cheaper
+  // question and usually the only one.
+  // Asking for the size of the list copies nothing.
+  if (::llistxattr(path.c_str(), nullptr, 0) <= 0) return -1;
+  char text[8];
+  const ssize_t n = ::lgetxattr(path.c_str(), stored_bits_name, text, sizeof text - 1);
+  if (n <= 0) return -1;
+  text[n] = '\0';
+  char* end = nullptr;
+  const unsigned long bits = std::strtoul(text, &end, 16);
+  return end == text ? -1 : static_cast<int>(bits & (file_hidden | file_system | file_archived));
+}
+
+FileTime file_time(const struct statx_timestamp& t) {
+  return {t.tv_sec, t.tv_nsec};
+}
+
+// The attributes an entry shows, from its type, name and stored bits.
+std::uint8_t attributes_of(DirHandle dir, const char* name, mode_t type, bool writable) {
+  const bool is_dir = S_ISDIR(type), is_file = S_ISREG(type);
+  std::uint8_t attributes = 0;
+  if (!writable) attributes |= file_read_only;
+  // A leading dot hides a name; "." and ".." themselves are plain folders.
+  const bool dot_entry = name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
+  if (name[0] == '.' && !dot_entry) attributes |= file_hidden;
+  if (!is_dir && !is_file) attributes |= file_system;
+  if (is_dir) attributes |= file_directory;
+  // A symbolic link cannot carry user attributes: no need to ask.
+  const int stored = S_ISLNK(type) ? -1 : stored_bits(EntryPath(dir, name));
+  if (stored >= 0) attributes |= static_cast<std::uint8_t>(stored);
+  else if (is_file) attributes |= file_archived;
+  return attributes;
+}
+
+// The type a directory entry gives, or 0 when it gives none.
+mode_t type_of_entry(unsigned char d_type) {
+  switch (d_type) {
+    case DT_REG: return S_IFREG;
+    case DT_LNK: return S_IFLNK;
+    case DT_FIFO: return S_IFIFO;
+    case DT_SOCK: return S_IFSOCK;
+    case DT_CHR: return S_IFCHR;
+    case DT_BLK: return S_IFBLK;
+    default: return 0;  // directories and unknown types are examined fully
+  }
+}
+
+APIRET status_of(DirHandle dir, const char* name, bool ea_size, FileStatus& status) {
+  struct statx sx;
+  if (::statx(dir, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0)
+    return last_error();
+  const mode_t mode = sx.stx_mode;
+  const bool is_dir = S_ISDIR(mode);
+  const EntryPath path(dir, name);
+  status.attributes = attributes_of(dir, name, mode & S_IFMT, mode & S_IWUSR);
+  status.size = is_dir ? 0 : sx.stx_size;
+  status.allocated = sx.stx_blocks * 512;
+  status.access = file_time(sx.stx_atime);
+  status.write = file_time(sx.stx_mtime);
+  status.creation = file_time((sx.stx_mask & STATX_BTIME) ? sx.stx_btime : sx.stx_ctime);
+  pack_time(status.creation.seconds, status.creation_date, status.creation_time);
+  pack_time(status.access.seconds, status.access_date, status.access_time);
+  pack_time(status.write.seconds, status.write_date, status.write_time);
+  status.device = (static_cast<std::uint64_t>(sx.stx_dev_major) << 32) | sx.stx_dev_minor;
+  status.inode = sx.stx_ino;
+  status.ea_size = 4;
+  if (ea_size && !S_ISLNK(mode)) ea_list_size(path, status.ea_size);
+  return NO_ERROR;
+}
+
+APIRET directory_open_result(int fd, DirHandle& handle) {
+  if (fd < 0) return errno == ENOENT ? ERROR_PATH_NOT_FOUND : last_error();
+  handle = fd;
+  return NO_ERROR;
+}
+
+constexpr int directory_flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+
+}  // namespace
+
+APIRET open_directory(const char* path, DirHandle& handle) {
+  handle = -1;
+  return directory_open_result(::open(*path ? path : ".", directory_flags), handle);
+}
+
+APIRET open_subdirectory(DirHandle parent, const char* name, DirHandle& handle) {
+  handle = -1;
+  return directory_open_result(::openat(parent, name, directory_flags), handle);
+}
+
+APIRET close_directory(DirHandle handle) { return close_file(handle); }
+
+APIRET read_directory(DirHandle handle, bool with_dot_entries, EntryDetail detail,
+                      std::vector<DirectoryEntry>& entries) {
+  entries.clear();
+  if (::lseek(handle, 0, SEEK_SET) < 0) return last_error();
+  struct Found {
+    std::string name;
+    unsigned char type;
+    std::uint64_t inode;
+    bool operator<(const Found& other) const { return name < other.name; }
+  };
+  std::vector<Found> names;
+  alignas(8) char buffer[32768];
+  for (;;) {
+    const ssize_t n = ::getdents64(handle, buffer, sizeof buffer);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return last_error();
+    }
+    if (n == 0) break;
+    for (ssize_t offset = 0; offset < n;) {
+      const auto* d = reinterpret_cast<const struct dirent64*>(buffer + offset);
+      offset += d->d_reclen;
+      const bool dot = std::strcmp(d->d_name, ".") == 0 || std::strcmp(d->d_name, "..") == 0;
+      if (dot && !with_dot_entries) continue;
+      names.push_back({d->d_name, d->d_type, d->d_ino});
+    }
+  }
+  std::sort(names.begin(), names.end());
+  entries.reserve(names.size());
+  // The attribute calls have no *at form before Linux 6.13. Reading them
+  // from inside the directory makes each a one-step lookup (instead of one
+  // through /proc/self/fd); the working directory is put back at once.
+  const int saved = ::open(".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+  const bool inside = saved >= 0 && ::fchdir(handle) == 0;
+  const DirHandle lookup = inside ? current_directory : handle;
+  for (Found& found : names) {
+    DirectoryEntry entry;
+    const mode_t type = detail == EntryDetail::selection ? type_of_entry(found.type) : 0;
+    if (type != 0) {
+      entry.status.attributes = attributes_of(lookup, found.name.c_str(), type, true);
+      entry.status.inode = found.inode;
+    } else if (status_of(lookup, found.name.c_str(), detail == EntryDetail::full_and_ea_size, entry.status) != NO_ERROR) {
+      continue;
+    }
+    entry.name = std::move(found.name);
+    entries.push_back(std::move(entry));
+  }
+  if (inside && ::fchdir(saved) != 0) {
+    ::close(saved);
+    return last_error();
+  }
+  if (saved >= 0) ::close(saved);
+  return NO_ERROR;
+}
+
+APIRET query_status(DirHandle dir, const char* name, bool ea_size, FileStatus& status) {
+  return status_of(dir, name, ea_size, status);
+}
+
+APIRET set_attributes(DirHandle dir, const char* name, std::uint8_t attributes) {
+  struct stat st;
+  if (::fstatat(dir, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return last_error();
+  if (!S_ISLNK(st.st_mode)) {
+    const mode_t mode = (attributes & file_read_only) ? st.st_mode & ~mode_t{S_IWUSR} : st.st_mode | S_IWUSR;
+    if (mode != st.st_mode && ::fchmodat(dir, name, mode & 07777, 0) != 0) return last_error();
+  }
+  const EntryPath path(dir, name);
+  // What the entry shows without stored bits needs none.
+  const int bits = attributes & (file_hidden | file_system | file_archived);
+  const int natural = S_ISREG(st.st_mode) ? file_archived : 0;
+  if (bits == natural) {
+    if (::lremovexattr(path.c_str(), stored_bits_name) != 0 && errno != ENODATA && errno != ENOTSUP) return last_error();
+    return NO_ERROR;
+  }
+  char text[4];
+  std::snprintf(text, sizeof text, "%02x", bits);
+  return ::lsetxattr(path.c_str(), stored_bits_name, text, 2, 0) == 0 ? NO_ERROR : last_error();
+}
+
+APIRET rename_entry(DirHandle dir, const char* old_name, const char* new_name) {
+  if (std::strchr(new_name, '/') || !*new_name) return ERROR_INVALID_NAME;
+  if (::renameat2(dir, old_name, dir, new_name, RENAME_NOREPLACE) == 0) return NO_ERROR;
+  if (errno == EINVAL) return ERROR_NOT_SUPPORTED;  // the file system cannot rename without replacing
+  if (errno != EEXIST) return last_error();
+  // A file system that ignores case finds the entry itself under its new
+  // spelling; only then may the plain rename run.
+  struct stat a, b;
+  if (::fstatat(dir, old_name, &a, AT_SYMLINK_NOFOLLOW) == 0 && ::fstatat(dir, new_name, &b, AT_SYMLINK_NOFOLLOW) == 0 &&
+      a.st_dev == b.st_dev && a.st_ino == b.st_ino && (S_ISDIR(a.st_mode) || a.st_nlink == 1)) {
+    return ::renameat(dir, old_name, dir, new_name) == 0 ? NO_ERROR : last_error();
+  }
+  return ERROR_FILE_EXISTS;
+}
+
+APIRET list_extended_attributes(DirHandle dir, const char* name, std::vector<ExtendedAttribute>& attributes) {
+  attributes.clear();
+  const EntryPath path(dir, name);
+  std::vector<char> names;
+  if (APIRET rc = attribute_names(path, names)) return rc;
+  APIRET result = NO_ERROR;
+  for_each_suite_attribute(names, [&](const char* full, const char* ea) {
+    ExtendedAttribute a{ea, {}};
+    const APIRET rc = read_value(path, full, a.value);
+    if (rc == NO_ERROR) attributes.push_back(std::move(a));
+    else if (rc != ERROR_INVALID_EA_NAME && result == NO_ERROR) result = rc;  // vanished: left out
+  });
+  return result;
+}
+
+APIRET get_extended_attribute(DirHandle dir, const char* name, const char* ea, std::string& value) {
+  value.clear();
+  const EntryPath path(dir, name);
+  std::vector<char> names;
+  if (APIRET rc = attribute_names(path, names)) return rc;
+  std::string found;
+  for_each_suite_attribute(names, [&](const char* full, const char* n) {
+    if (found.empty() && same_name_ignoring_case(n, ea)) found = full;
+  });
+  if (found.empty()) return ERROR_INVALID_EA_NAME;
+  return read_value(path, found.c_str(), value);
+}
+
+APIRET set_extended_attribute(DirHandle dir, const char* name, const char* ea, const std::string& value) {
+  if (!*ea) return ERROR_INVALID_EA_NAME;
+  const EntryPath path(dir, name);
+  std::vector<char> names;
+  if (APIRET rc = attribute_names(path, names)) return rc;
+  std::vector<std::string> spellings;
+  for_each_suite_attribute(names, [&](const char* full, const char* n) {
+    if (same_name_ignoring_case(n, ea)) spellings.emplace_back(full);
+  });
+  const std::string own = std::string(user_prefix) + ea;
+  if (value.empty()) {
+    // Asking for the name even when no spelling is listed tells a file
+    // system without extended attributes from a file without this one.
+    if (spellings.empty()) spellings.push_back(own);
+    for (const std::string& full : spellings)
+      if (::lremovexattr(path.c_str(), full.c_str()) != 0 && errno != ENODATA) return last_error();
+    return NO_ERROR;
+  }
+  const std::string& target = spellings.empty() ? own : spellings.front();
+  if (::lsetxattr(path.c_str(), target.c_str(), value.data(), value.size(), 0) != 0) return last_error();
+  return NO_ERROR;
+}
+
+std::uint32_t extended_attribute_list_size(const std::vector<ExtendedAttribute>& attributes) {
+  std::uint64_t total = 4;
+  for (const ExtendedAttribute& a : attributes) total += 5 + a.name.size() + a.value.size();
+  return static_cast<std::uint32_t>(std::min<std::uint64_t>(total, 0xFFFFFFFFu));
+}
+
+void pack_time(std::int64_t seconds, std::uint16_t& date, std::uint16_t& time) {
+  // 1980-01-01 and 2107-12-31 23:59:58, the range the words can hold.
+  constexpr std::int64_t earliest = 315532800, latest = 4354819198;
+  seconds = std::clamp(seconds, earliest, latest);
+  std::int64_t days = seconds / 86400;
+  const std::int64_t rest = seconds % 86400;
+  // Civil date from a day count (proleptic Gregorian calendar).
+  days += 719468;
+  const std::int64_t era = days / 146097;
+  const std::int64_t doe = days - era * 146097;
+  const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const std::int64_t mp = (5 * doy + 2) / 153;
+  const std::int64_t day = doy - (153 * mp + 2) / 5 + 1;
+  const std::int64_t month = mp < 10 ? mp + 3 : mp - 9;
+  const std::int64_t year = yoe + era * 400 + (month <= 2);
+  date = static_cast<std::uint16_t>((year - 1980) << 9 | month << 5 | day);
+  time = static_cast<std::uint16_t>((rest / 3600) << 11 | (rest / 60 % 60) << 5 | (rest % 60) / 2);
+}
+
+HandleType query_handle_type(FileHandle handle) {
+  struct stat st;
+  if (::fstat(handle, &st) != 0) return HandleType::unknown;
+  if (S_ISCHR(st.st_mode)) return HandleType::character_device;
+  if (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode)) return HandleType::pipe;
+  return HandleType::file;
+}
+
+}  // namespace zvx::os

@@ -44,3 +44,117 @@ FileHandle standard_handle(int number);
 void advise_sequential(FileHandle handle);
 
 }  // namespace zvx::os
+
+// ---------------------------------------------------------------------------
+// Directory search, attributes and extended attributes.
+//
+// A directory is read whole into a snapshot sorted by name (bytes), so the
+// order is deterministic and an entry renamed during a walk is never seen
+// twice. Entries are examined with lstat: a symbolic link is reported as
+// itself (a system entry) and never followed. Operations on entries work
+// relative to an open directory handle, so a link swapped in for a folder
+// during a run redirects nothing.
+#include <string>
+#include <vector>
+
+namespace zvx::os {
+
+using DirHandle = int;
+// Names relative to the current directory, for calls that take a path.
+inline constexpr DirHandle current_directory = -100;  // AT_FDCWD
+
+// Attribute bits of a directory entry.
+enum : std::uint8_t {
+  file_read_only = 0x01,
+  file_hidden = 0x02,
+  file_system = 0x04,
+  file_directory = 0x10,
+  file_archived = 0x20,
+};
+
+struct FileTime {
+  std::int64_t seconds = 0;  // since 1970-01-01 UTC
+  std::uint32_t nanoseconds = 0;
+};
+
+struct FileStatus {
+  std::uint8_t attributes = 0;
+  std::uint64_t size = 0;       // directories report 0
+  std::uint64_t allocated = 0;  // st_blocks * 512
+  FileTime creation, access, write;  // creation: birth time, else status change
+  // Packed date (year-1980 << 9 | month << 5 | day) and time (hour << 11 |
+  // minute << 5 | second / 2), in UTC, clamped to 1980-2107.
+  std::uint16_t creation_date = 0, creation_time = 0;
+  std::uint16_t access_date = 0, access_time = 0;
+  std::uint16_t write_date = 0, write_time = 0;
+  std::uint32_t ea_size = 0;  // size of the extended-attribute list, where asked for
+  std::uint64_t device = 0, inode = 0;
+};
+
+struct DirectoryEntry {
+  std::string name;
+  FileStatus status;
+};
+
+// Opens a directory for searching and relative operations; never through a
+// symbolic link at the last component. An empty path is the current folder.
+// A missing directory is ERROR_PATH_NOT_FOUND.
+APIRET open_directory(const char* path, DirHandle& handle);
+// Opens the subdirectory `name` of an open directory, never through a link.
+APIRET open_subdirectory(DirHandle parent, const char* name, DirHandle& handle);
+APIRET close_directory(DirHandle handle);
+
+// How much a directory search finds out about each entry.
+enum class EntryDetail {
+  // Only what selection by hidden, system and directory bits needs: the
+  // name, the type and the stored bits. Entries other than directories then
+  // have the read-only bit clear and no sizes or times; directories are
+  // always complete.
+  selection,
+  full,
+  full_and_ea_size,  // also the size of the extended-attribute list
+};
+
+// The entries of a directory, sorted by name. "." and ".." are included only
+// when `with_dot_entries` is set. An entry that vanishes while it is read is
+// left out.
+APIRET read_directory(DirHandle handle, bool with_dot_entries, EntryDetail detail,
+                      std::vector<DirectoryEntry>& entries);
+
+// The status of one entry (relative to dir, or a path with current_directory).
+APIRET query_status(DirHandle dir, const char* name, bool ea_size, FileStatus& status);
+
+// Sets the attributes read-only, hidden, system and archived of an entry:
+// read-only changes the owner's write permission, the others are kept in the
+// stored bits. The directory bit is ignored.
+APIRET set_attributes(DirHandle dir, const char* name, std::uint8_t attributes);
+
+// Renames an entry inside one directory without ever replacing another
+// entry: an existing new name fails with ERROR_FILE_EXISTS, unless it is the
+// same entry (a file system that ignores case).
+APIRET rename_entry(DirHandle dir, const char* old_name, const char* new_name);
+
+// Extended attributes. The attribute N is the user attribute "user." + N;
+// names compare without regard to case; a value is kept as its bytes.
+struct ExtendedAttribute {
+  std::string name;  // without "user."
+  std::string value;
+};
+APIRET list_extended_attributes(DirHandle dir, const char* name, std::vector<ExtendedAttribute>& attributes);
+// Reads attribute `ea` (any case); ERROR_INVALID_EA_NAME when it is absent.
+APIRET get_extended_attribute(DirHandle dir, const char* name, const char* ea, std::string& value);
+// Writes attribute `ea`; an empty value removes it (every spelling of the
+// name), and removing an attribute that is not there succeeds. A file system
+// without extended attributes gives ERROR_EAS_NOT_SUPPORTED.
+APIRET set_extended_attribute(DirHandle dir, const char* name, const char* ea, const std::string& value);
+// 4 + the sum of (5 + name length + value length) over the attributes.
+std::uint32_t extended_attribute_list_size(const std::vector<ExtendedAttribute>& attributes);
+
+// Packs a UTC time into the date and time words above.
+void pack_time(std::int64_t seconds, std::uint16_t& date, std::uint16_t& time);
+
+// What a handle refers to.
+enum class HandleType { file, character_device, pipe, unknown };
+HandleType query_handle_type(FileHandle handle);
+
+}  // namespace zvx::os

@@ -2,6 +2,7 @@
 
 #include <langinfo.h>
 #include <locale.h>
+#include <wctype.h>
 
 #include <cctype>
 #include <cstdlib>
@@ -61,6 +62,23 @@ bool user_codeset_is_utf8() {
   UserLocale locale(LC_CTYPE_MASK);
   return locale && locale.info(CODESET) == "UTF-8";
 }
+
+namespace {
+
+// The user's character settings, loaded once for the per-character calls.
+locale_t user_ctype() {
+  static const locale_t handle = [] {
+    locale_t l = ::newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(0));
+    return l ? l : ::newlocale(LC_CTYPE_MASK, "C", static_cast<locale_t>(0));
+  }();
+  return handle;
+}
+
+}  // namespace
+
+bool user_is_letter(char32_t c) { return ::iswalpha_l(static_cast<wint_t>(c), user_ctype()); }
+char32_t user_to_upper(char32_t c) { return static_cast<char32_t>(::towupper_l(static_cast<wint_t>(c), user_ctype())); }
+char32_t user_to_lower(char32_t c) { return static_cast<char32_t>(::towlower_l(static_cast<wint_t>(c), user_ctype())); }
 
 std::string single_byte_separator(const std::string& separator) {
   if (separator.size() <= 1) return separator;

@@ -23,6 +23,12 @@ bool user_character_tables(CharacterTables& tables);
 // True when the user's character set is UTF-8.
 bool user_codeset_is_utf8();
 
+// Letter class and case mappings of one character (a Unicode code point)
+// in the user's character settings, for names in a multi-byte locale.
+bool user_is_letter(char32_t c);
+char32_t user_to_upper(char32_t c);
+char32_t user_to_lower(char32_t c);
+
 // Numeric and monetary conventions. A separator of more than one byte is
 // replaced by one byte (an apostrophe for the apostrophe-like characters, a
 // space for the rest), so a grouped number stays valid text in any locale.

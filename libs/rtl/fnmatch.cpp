@@ -19,10 +19,14 @@ class Matcher {
       : p_(reinterpret_cast<const unsigned char*>(pattern)),
         n_(reinterpret_cast<const unsigned char*>(name)),
         plen_(std::strlen(pattern)),
-        nlen_(std::strlen(name)),
-        failed_((plen_ + 1) * (nlen_ + 1), 0) {}
+        nlen_(std::strlen(name)) {}
+
+  // Matches from the start; the table is made only once "*" or "{" has to
+  // try more than one way.
+  bool match_all() { return try_match(0, 0); }
 
   bool match(std::size_t pi, std::size_t ni) {
+    if (failed_.empty()) failed_.assign((plen_ + 1) * (nlen_ + 1), 0);
     char& known_failure = failed_[pi * (nlen_ + 1) + ni];
     if (known_failure) return false;
     const bool result = try_match(pi, ni);
@@ -138,7 +142,7 @@ class Matcher {
 
 int fnmatch(const char* pattern, const char* name, int /*flags*/) {
   Matcher matcher(pattern, name);
-  return matcher.match(0, 0) ? 0 : 1;
+  return matcher.match_all() ? 0 : 1;
 }
 
 }  // namespace zvx

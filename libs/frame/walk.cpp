@@ -1,0 +1,144 @@
+#include "frame/walk.h"
+
+#include <cstring>
+#include <set>
+#include <utility>
+#include <vector>
+
+#include "con/messages.h"
+#include "frame/frame.h"
+#include "rtl/fnmatch.h"
+
+namespace zvx {
+
+namespace {
+
+bool is_dot_entry(const std::string& name) { return name == "." || name == ".."; }
+
+class Walker {
+ public:
+  Walker(const std::string& root, const std::string& pattern, const WalkSettings& settings, WalkCounters& counters,
+         const WalkActions& actions)
+      : pattern_(pattern), settings_(settings), counters_(counters), actions_(actions), path_(root),
+        root_length_(root.size()) {}
+
+  bool run() {
+    os::DirHandle dir;
+    if (os::APIRET rc = os::open_directory(path_.c_str(), dir)) {
+      report(rc);
+      return true;
+    }
+    os::FileStatus self;
+    if (os::query_status(dir, ".", false, self) == os::NO_ERROR) entered_.insert({self.device, self.inode});
+    const bool go_on = walk(dir);
+    os::close_directory(dir);
+    return go_on;
+  }
+
+ private:
+  // The search, as a directory search with the /A mask filters: the
+  // must-have bits and the hidden, system and directory may-have bits.
+  bool searched(std::uint32_t x) const {
+    const std::uint32_t must = (settings_.files >> 8) & 0xFF, may = settings_.files & 0xFF;
+    const std::uint32_t searched_bits = os::file_hidden | os::file_system | os::file_directory;
+    return (x & must) == must && (x & searched_bits & ~may) == 0;
+  }
+
+  // A subdirectory is entered when it has every must-have bit of the /S
+  // mask and its hidden and system bits are each clear or allowed;
+  // read-only and archived bits never prevent it.
+  bool descends(std::uint32_t x) const {
+    const std::uint32_t must = (settings_.descent >> 8) & 0xFF, may = settings_.descent & 0xFF;
+    if (!(x & os::file_directory) || (x & must) != must) return false;
+    return (x & (os::file_hidden | os::file_system) & ~may) == 0;
+  }
+
+  os::EntryDetail detail() const {
+    if (settings_.ea_sizes) return os::EntryDetail::full_and_ea_size;
+    // The read-only bit matters to the /A mask unless it is allowed and
+    // not required.
+    const bool read_only_matters = !(settings_.files & attr_read_only) || (settings_.files & attr_read_only << 8);
+    return settings_.entry_details || read_only_matters ? os::EntryDetail::full : os::EntryDetail::selection;
+  }
+
+  void report(os::APIRET rc) const {
+    if (!settings_.quiet) print_file_error(static_cast<int>(rc), (path_ + pattern_).c_str());
+  }
+
+  bool walk(os::DirHandle dir) {
+    const bool directories_asked = settings_.files & os::file_directory;
+    std::vector<os::DirectoryEntry> entries;
+    if (os::APIRET rc = os::read_directory(dir, directories_asked && !settings_.skip_dot_entries, detail(), entries)) {
+      report(rc);
+      return true;
+    }
+    const std::size_t length = path_.size();
+    if (settings_.descent & os::file_directory) {
+      for (const os::DirectoryEntry& e : entries) {
+        if (is_dot_entry(e.name) || !descends(e.status.attributes)) continue;
+        if (!entered_.insert({e.status.device, e.status.inode}).second) continue;
+        path_.append(e.name);
+        const WalkEntry entry{path_, root_length_, e.name.c_str(), dir, e.status};
+        const Descent descent = actions_.enter_directory ? actions_.enter_directory(entry) : Descent::enter;
+        bool go_on = descent != Descent::stop;
+        if (descent == Descent::enter) {
+          os::DirHandle sub;
+          path_.push_back('/');
+          if (os::APIRET rc = os::open_subdirectory(dir, e.name.c_str(), sub)) {
+            report(rc);
+          } else {
+            go_on = walk(sub);
+            os::close_directory(sub);
+          }
+          path_.resize(length + e.name.size());
+          if (go_on && actions_.leave_directory) go_on = actions_.leave_directory(entry);
+        }
+        path_.resize(length);
+        if (!go_on) return false;
+      }
+    }
+    std::uint32_t matched = 0;
+    for (const os::DirectoryEntry& e : entries) {
+      const std::uint32_t x = e.status.attributes;
+      if (!searched(x)) continue;
+      ++counters_.examined;
+      if (!passes_mask(x, settings_.files)) continue;
+      if (settings_.skip_dot_entries && is_dot_entry(e.name)) continue;
+      if (fnmatch(pattern_.c_str(), e.name.c_str(), 0) != 0) continue;
+      ++counters_.matched;
+      ++matched;
+      path_.append(e.name);
+      const bool go_on = actions_.file(WalkEntry{path_, root_length_, e.name.c_str(), dir, e.status});
+      path_.resize(length);
+      if (!go_on) return false;
+    }
+    if (matched == 0) report(os::ERROR_NO_MORE_FILES);
+    return true;
+  }
+
+  const std::string& pattern_;
+  const WalkSettings& settings_;
+  WalkCounters& counters_;
+  const WalkActions& actions_;
+  std::string path_;
+  std::size_t root_length_;
+  std::set<std::pair<std::uint64_t, std::uint64_t>> entered_;
+};
+
+}  // namespace
+
+bool walk_filespec(const std::string& directory, const std::string& pattern, const WalkSettings& settings,
+                   WalkCounters& counters, const WalkActions& actions) {
+  // The snapshot holds every name, so the plain wildcard of the pattern
+  // (make_real_wild) would select nothing that fnmatch does not test again.
+  return Walker(directory, pattern, settings, counters, actions).run();
+}
+
+bool walk_operand(const char* operand, const WalkSettings& settings, WalkCounters& counters,
+                  const WalkActions& actions) {
+  std::string directory, pattern;
+  split_filespec(operand, directory, pattern);
+  return walk_filespec(directory, pattern, settings, counters, actions);
+}
+
+}  // namespace zvx

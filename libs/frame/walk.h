@@ -1,0 +1,76 @@
+// The file walk every file tool shares.
+//
+// A file specification is a directory part and a name pattern. The walk is
+// post-order: the subdirectories the /S rule admits are walked first, each
+// the same way, then the entries of the directory that pass the /A rule and
+// the pattern are handed to the tool's action. Everything below a directory
+// is therefore handled before the directory itself, so a tool may rename or
+// delete what it is given.
+//
+// Each directory is read once into a snapshot sorted by name; entries are
+// never reached through symbolic links, and a directory already entered
+// (same device and inode, as through a bind mount) is not entered again.
+// The action gets the open directory that holds the entry, so destructive
+// operations can work relative to it.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "aid/attributes.h"
+#include "platform/files.h"
+
+namespace zvx {
+
+struct WalkSettings {
+  AttributeMask files = 0x21;    // /A: the entries acted on
+  AttributeMask descent = 0x21;  // /S: the subdirectories walked into
+  std::uint32_t quiet = 0;       // /E: search failures and empty matches not reported
+  bool ea_sizes = false;         // entries carry their extended-attribute list size
+  // The action uses the entries' read-only bits, sizes or times. When it
+  // does not, the search leaves out what the /A mask does not need either.
+  bool entry_details = true;
+  bool skip_dot_entries = true;  // "." and ".." are passed over by name
+};
+
+struct WalkCounters {
+  std::uint32_t examined = 0;  // entries the searches returned
+  std::uint32_t matched = 0;   // entries that passed the attribute and name tests
+};
+
+struct WalkEntry {
+  const std::string& path;     // directory part + name
+  std::size_t root_length;     // length of the directory part of the operand
+  const char* name;            // the entry's own name
+  os::DirHandle directory;     // the open directory that holds the entry
+  const os::FileStatus& status;
+};
+
+enum class Descent { enter, skip, stop };
+
+struct WalkActions {
+  // Each matched entry; false stops the walk (the program ends with status 1).
+  std::function<bool(const WalkEntry&)> file;
+  // Optional: before a subdirectory is walked.
+  std::function<Descent(const WalkEntry&)> enter_directory = nullptr;
+  // Optional: after it; false stops the walk.
+  std::function<bool(const WalkEntry&)> leave_directory = nullptr;
+};
+
+// Walks one directory part and pattern. Returns false when an action asked
+// to stop; search failures are reported (unless quiet) and return true.
+bool walk_filespec(const std::string& directory, const std::string& pattern, const WalkSettings& settings,
+                   WalkCounters& counters, const WalkActions& actions);
+
+// split_filespec, then walk_filespec.
+bool walk_operand(const char* operand, const WalkSettings& settings, WalkCounters& counters,
+                  const WalkActions& actions);
+
+// Whether the attribute byte x passes a mask: every must-have bit and no
+// bit outside the may-have set.
+inline bool passes_mask(std::uint32_t x, AttributeMask mask) {
+  const std::uint32_t must = (mask >> 8) & 0xFF, may = mask & 0xFF;
+  return (x & must) == must && (x & ~may & 0xFF) == 0;
+}
+
+}  // namespace zvx
