@@ -83,9 +83,6 @@ public:
   virtual void present(HWND top, const Surface& pixels, const RECTL& area) = 0;
 };
 
-// The headless backend: keeps the presented pixels of every window and
-// composes them in z-order on request. Never fails.
-std::unique_ptr<Backend> make_headless_backend(BackendSink& sink);
 // The X11 backend: opens the display named by DISPLAY and starts the thread
 // that owns it. Returns null (and an error code in `rc`) when no display can
 // be opened.
@@ -98,5 +95,9 @@ class HeadlessBackend : public Backend {
 public:
   virtual os::APIRET write_screen_png(const std::string& path) const = 0;
 };
+
+// The headless backend: keeps the presented pixels of every window and
+// composes them in z-order on request. Never fails.
+std::unique_ptr<HeadlessBackend> make_headless_backend(BackendSink& sink);
 
 }  // namespace zvx::pm
