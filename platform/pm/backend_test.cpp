@@ -28,7 +28,10 @@ public:
          std::to_string(x) + "," + std::to_string(y));
   }
   void mouse_move(HWND, LONG, LONG, USHORT) override {}
-  void key(HWND, bool, USHORT, char32_t, USHORT, std::uint8_t) override {}
+  void key(HWND top, bool down, USHORT vkey, char32_t c, USHORT modifiers, std::uint8_t) override {
+    note("key " + std::to_string(top) + (down ? " down " : " up ") + std::to_string(vkey) + " " +
+         std::to_string(std::uint32_t(c)) + " " + std::to_string(modifiers));
+  }
   void close_request(HWND top) override { note("close " + std::to_string(top)); }
   void focus(HWND, bool) override {}
   void configure(HWND, LONG, LONG, LONG, LONG) override {}
@@ -178,10 +181,92 @@ TEST(X11Backend, ShowsPixelsAndDeliversInputAndCloseRequests) {
   EXPECT_TRUE(sink.wait_for("button 7 1 down 5,9"));
   EXPECT_TRUE(sink.wait_for("button 7 1 up 5,9"));
 
+  // Keys: a character with Shift, and a virtual key.
+  user.key(w, XK_a, ShiftMask);
+  EXPECT_TRUE(sink.wait_for("key 7 down 0 65 " + std::to_string(KC_SHIFT)));
+  user.key(w, XK_Tab, 0);
+  EXPECT_TRUE(sink.wait_for("key 7 down " + std::to_string(VK_TAB) + " 0 0"));
+  EXPECT_TRUE(sink.wait_for("key 7 up " + std::to_string(VK_TAB) + " 0 0"));
+
   user.close_request(w);
   EXPECT_TRUE(sink.wait_for("close 7"));
   backend->destroy_window(7);
   backend.reset();
+}
+
+// Runs the sample dialog program in the background.
+class SampleProgram {
+public:
+  SampleProgram() {
+    const char* bin = std::getenv("ZVX_BIN_DIR");
+    std::string path = std::string(bin ? bin : ".") + "/pmsample";
+    char* argv[] = {path.data(), nullptr};
+    if (posix_spawn(&pid_, path.c_str(), nullptr, nullptr, argv, environ) != 0) pid_ = -1;
+  }
+  ~SampleProgram() {
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  bool started() const { return pid_ > 0; }
+  // The exit status, or -1 when it did not end normally within the time.
+  int wait(int seconds = 20) {
+    for (int i = 0; i < seconds * 50; ++i) {
+      int status;
+      if (waitpid(pid_, &status, WNOHANG) == pid_) {
+        pid_ = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return -1;
+  }
+
+private:
+  pid_t pid_ = -1;
+};
+
+TEST(X11Sample, DialogShownCapturedAndClosedByTheWindowManager) {
+  test::Xvfb server;
+  ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
+  EnvironmentGuard display("DISPLAY", server.display().c_str());
+  EnvironmentGuard backend("ZVX_PM_BACKEND", "x11");
+  SampleProgram sample;
+  ASSERT_TRUE(sample.started());
+
+  test::XClient user(server.display());
+  ASSERT_TRUE(user.ok());
+  Window w = user.find("Sample dialog");
+  ASSERT_NE(w, 0u) << "the dialog did not appear";
+  // The screenshot: what the X server shows, once the dialog has painted
+  // (text makes dark pixels on the light dialog background).
+  pm::Surface shot;
+  auto painted = [&] {
+    std::size_t dark = 0;
+    for (std::uint32_t p : shot.pixels) dark += (p & 0xFF) < 0x40;
+    return dark > 50;
+  };
+  for (int i = 0; i < 250 && !(user.grab(w, shot) && painted()); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_TRUE(painted());
+  test::ScratchDir scratch;
+  ASSERT_EQ(pm::write_png(shot, scratch / "sample.png"), os::NO_ERROR);
+  pm::Surface back;
+  ASSERT_EQ(pm::read_png(scratch / "sample.png", back), os::NO_ERROR);
+  EXPECT_EQ(back.pixels, shot.pixels);
+  EXPECT_GT(shot.width, 200);
+
+  user.close_request(w);
+  EXPECT_EQ(sample.wait(), 0);
+}
+
+TEST(X11Sample, WithoutADisplayTheWindowSystemDoesNotStart) {
+  EnvironmentGuard display("DISPLAY", nullptr);
+  EnvironmentGuard backend("ZVX_PM_BACKEND", nullptr);
+  SampleProgram sample;
+  ASSERT_TRUE(sample.started());
+  EXPECT_EQ(sample.wait(), 1);
 }
 
 }  // namespace

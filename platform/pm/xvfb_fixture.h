@@ -8,6 +8,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/keysym.h>
 
 #include <fcntl.h>
 #include <signal.h>
@@ -141,6 +142,21 @@ public:
       e.xbutton.button = Button1;
       e.xbutton.same_screen = True;
       XSendEvent(display_, w, False, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask, &e);
+    }
+    XFlush(display_);
+  }
+
+  // A key pressed and released with the modifier `state` held.
+  void key(Window w, KeySym sym, unsigned state) {
+    for (int type : {KeyPress, KeyRelease}) {
+      XEvent e{};
+      e.xkey.type = type;
+      e.xkey.window = w;
+      e.xkey.root = DefaultRootWindow(display_);
+      e.xkey.keycode = XKeysymToKeycode(display_, sym);
+      e.xkey.state = state;
+      e.xkey.same_screen = True;
+      XSendEvent(display_, w, False, type == KeyPress ? KeyPressMask : KeyReleaseMask, &e);
     }
     XFlush(display_);
   }
