@@ -671,8 +671,9 @@ bool GpiPartialArc(HPS hps, const POINTL* centre, FIXED multiplier, FIXED start,
 namespace {
 
 void fill_rect(PresentationSpace& ps, const RECTL& rect, std::uint32_t rgb) {
-  LONG x0 = std::max(rect.xLeft, ps.clip.xLeft), x1 = std::min(rect.xRight, ps.clip.xRight);
-  LONG y0 = std::max(rect.yBottom, ps.clip.yBottom), y1 = std::min(rect.yTop, ps.clip.yTop);
+  RECTL clip = ps.live_clip();
+  LONG x0 = std::max(rect.xLeft, clip.xLeft), x1 = std::min(rect.xRight, clip.xRight);
+  LONG y0 = std::max(rect.yBottom, clip.yBottom), y1 = std::min(rect.yTop, clip.yTop);
   if (x0 >= x1) return;
   for (LONG y = y0; y < y1; ++y) {
     std::uint32_t* p = &ps.pixel(x0, y);

@@ -3,6 +3,7 @@
 #pragma once
 #include "platform/pmgpi.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <vector>
@@ -43,8 +44,16 @@ struct PresentationSpace {
   std::uint32_t foreground_rgb() const;
   std::uint32_t background_rgb() const;
 
+  // The clip as it stands now: the surface may have been resized since the
+  // space was bound, and drawing must never reach past its pixels.
+  RECTL live_clip() const {
+    return RECTL{std::max(clip.xLeft, -origin.x), std::max(clip.yBottom, -origin.y),
+                 std::min(clip.xRight, surface->width - origin.x),
+                 std::min(clip.yTop, surface->height - origin.y)};
+  }
   bool inside(LONG x, LONG y) const {
-    return x >= clip.xLeft && x < clip.xRight && y >= clip.yBottom && y < clip.yTop;
+    RECTL c = live_clip();
+    return x >= c.xLeft && x < c.xRight && y >= c.yBottom && y < c.yTop;
   }
   std::uint32_t& pixel(LONG x, LONG y) {
     return surface->row(surface->height - 1 - (origin.y + y))[origin.x + x];

@@ -86,6 +86,20 @@ TEST_F(Canvas, WindowPointsMapToTheSurfaceThroughOriginAndClip) {
   GpiDestroyPS(child);
 }
 
+TEST_F(Canvas, ASurfaceShrunkUnderItsSpaceIsNeverOverrun) {
+  surface.resize(10, 10, white);
+  RECTL all{0, 0, 100, 80};
+  POINTL corner{99, 79}, text{0, 5};
+  EXPECT_TRUE(WinFillRect(hps, &all, CLR_RED));
+  move(0, 0);
+  GpiBox(hps, DRO_OUTLINEFILL, &corner, 0, 0);
+  line(99, 79);
+  GpiFullArc(hps, DRO_OUTLINEFILL, MAKEFIXED(60, 0));
+  GpiCharStringAt(hps, &text, 20, "far past the surface");
+  GpiErase(hps);
+  EXPECT_EQ(surface.pixels.size(), 100u);
+}
+
 TEST_F(Canvas, BoxesOutlineFillAndRounded) {
   POINTL corner{8, 6};
   move(2, 2);

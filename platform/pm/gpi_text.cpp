@@ -161,10 +161,11 @@ std::string_view counted(LONG count, const char* text) {
 }
 
 void fill(PresentationSpace& ps, RECTL r, std::uint32_t rgb) {
-  r.xLeft = std::max(r.xLeft, ps.clip.xLeft);
-  r.xRight = std::min(r.xRight, ps.clip.xRight);
-  r.yBottom = std::max(r.yBottom, ps.clip.yBottom);
-  r.yTop = std::min(r.yTop, ps.clip.yTop);
+  RECTL clip = ps.live_clip();
+  r.xLeft = std::max(r.xLeft, clip.xLeft);
+  r.xRight = std::min(r.xRight, clip.xRight);
+  r.yBottom = std::max(r.yBottom, clip.yBottom);
+  r.yTop = std::min(r.yTop, clip.yTop);
   for (LONG y = r.yBottom; y < r.yTop; ++y)
     for (LONG x = r.xLeft; x < r.xRight; ++x) ps.pixel(x, y) = rgb;
 }
