@@ -77,7 +77,7 @@ MRESULT static_proc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
       std::string text = WinQueryWindowString(hwnd);
       switch (style & 0x7F & ~SS_AUTOSIZE) {
         case SS_GROUPBOX: {
-          WinFillRect(hps, &r, back);
+          // Only the frame and the label: the controls inside show through.
           LONG h = dialog_units().char_height;
           RECTL box{r.xLeft, r.yBottom, r.xRight, std::max(r.yBottom + 2, r.yTop - h / 2)};
           draw_bevel(hps, box, false);

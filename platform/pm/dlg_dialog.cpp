@@ -116,7 +116,12 @@ void items_of(HWND parent, std::vector<HWND>& out) {
   }
 }
 
-bool usable(HWND h) { return WinIsWindowVisible(h) && WinIsWindowEnabled(h); }
+// An item can take the focus when it is shown and enabled (the dialog
+// itself may still be hidden while it is being built).
+bool usable(HWND h) {
+  ULONG style = WinQueryWindowULong(h, QWL_STYLE);
+  return (style & WS_VISIBLE) && !(style & WS_DISABLED);
+}
 
 ULONG dlg_code(HWND h) { return LONGFROMMR(WinSendMsg(h, WM_QUERYDLGCODE, nullptr, nullptr)); }
 

@@ -287,6 +287,7 @@ private:
         !expect_number(it.cy, "height"))
       return false;
     if (it.cx < 0 || it.cy < 0) {
+      line_ = it.line;
       why_ = "negative size";
       return false;
     }
@@ -342,6 +343,7 @@ private:
     }
     if (!kind || kind->cls[0] == 0) {
       if (!is_dialog && it.cls.empty()) {
+        line_ = it.line;
         why_ = "CONTROL needs CLASS";
         return false;
       }

@@ -26,6 +26,9 @@ void set_error(ERRORID error) { t_error = error; }
 
 Queue* current_queue() { return t_queue; }
 
+// Marks a posted WM_CHAR that still has to find the focus window.
+constexpr ULONG kKeyboardInput = 0x4B455953;
+
 bool is_descendant(Core& c, HWND hwnd, HWND ancestor) {
   for (Window* w = c.find(hwnd); w; w = c.find(w->parent)) {
     if (w->hwnd == ancestor) return true;
@@ -232,6 +235,10 @@ static bool get_message(QMSG* out, HWND filter, ULONG first, ULONG last, bool re
     for (auto it = q->posted.begin(); it != q->posted.end(); ++it) {
       if (it->msg == WM_QUIT || matches(c, *it, filter, first, last)) {
         *out = *it;
+        if (out->reserved == kKeyboardInput) {
+          out->reserved = 0;
+          if (c.focus_window && is_descendant(c, c.focus_window, out->hwnd)) out->hwnd = c.focus_window;
+        }
         if (remove) q->posted.erase(it);
         return true;
       }
@@ -650,7 +657,9 @@ static HWND hit(Core& c, HWND root, LONG x, LONG y) {
   Window* w = c.find(root);
   for (HWND child : w->children) {
     Window* ch = c.find(child);
-    if (!(ch->style & WS_VISIBLE)) continue;
+    // Hidden windows and static controls (labels, group boxes) let the
+    // mouse through to what lies beneath them.
+    if (!(ch->style & WS_VISIBLE) || ch->cls->name == WC_STATIC) continue;
     if (x >= ch->x && x < ch->x + ch->cx && y >= ch->y && y < ch->y + ch->cy)
       return hit(c, child, x - ch->x, y - ch->y);
   }
@@ -718,8 +727,9 @@ void Core::key(HWND top, bool down, USHORT vkey, char32_t character, USHORT modi
                std::uint8_t scan_code) {
   std::lock_guard lk(lock);
   if (!find(top)) return;
-  HWND target = focus_window && (focus_window == top || is_descendant(*this, focus_window, top)) ? focus_window : top;
-  Window* w = find(target);
+  // Keys go to the window that has the focus when they are read, so that
+  // keys typed ahead follow focus changes made by the keys before them.
+  Window* w = find(top);
   USHORT flags = USHORT(modifiers & (KC_SHIFT | KC_CTRL | KC_ALT));
   if (!down) flags |= KC_KEYUP;
   if (vkey) flags |= KC_VIRTUALKEY;
@@ -729,8 +739,9 @@ void Core::key(HWND top, bool down, USHORT vkey, char32_t character, USHORT modi
     flags |= KC_CHAR;
     ch = USHORT(character);
   }
-  post_locked(w->queue, target, WM_CHAR, MPFROMLONG(ULONG(flags) | 1u << 16 | ULONG(scan_code) << 24),
+  post_locked(w->queue, top, WM_CHAR, MPFROMLONG(ULONG(flags) | 1u << 16 | ULONG(scan_code) << 24),
               MPFROM2SHORT(ch, vkey));
+  w->queue->posted.back().reserved = kKeyboardInput;
 }
 
 void Core::close_request(HWND top) {
