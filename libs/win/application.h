@@ -46,11 +46,11 @@ private:
 
 class GuiApplication : public GuiProcess, public GuiMessageThread, public GuiModule {
 public:
-  // The application is the process: there is one, it is neither copied nor
-  // assigned.
-  GuiApplication& operator=(const GuiApplication&) = delete;
+  // A copy is constructed like a new application of the calling thread (it
+  // becomes the current one and runs the hooks); assignment changes nothing.
+  GuiApplication& operator=(const GuiApplication&) { return *this; }
   GuiApplication();
-  GuiApplication(const GuiApplication&) = delete;
+  GuiApplication(const GuiApplication&) : GuiApplication() {}
   ~GuiApplication() override;
   const char* somGetClassName() const override { return "GuiApplication"; }
 
