@@ -33,7 +33,9 @@ public:
          std::to_string(std::uint32_t(c)) + " " + std::to_string(modifiers));
   }
   void close_request(HWND top) override { note("close " + std::to_string(top)); }
-  void focus(HWND, bool) override {}
+  void focus(HWND top, bool gained) override {
+    note("focus " + std::to_string(top) + (gained ? " gained" : " lost"));
+  }
   void configure(HWND, LONG, LONG, LONG, LONG) override {}
 
   // Waits until `event` has been delivered.
@@ -180,6 +182,10 @@ TEST(X11Backend, ShowsPixelsAndDeliversInputAndCloseRequests) {
   user.click(w, 5, 30);
   EXPECT_TRUE(sink.wait_for("button 7 1 down 5,9"));
   EXPECT_TRUE(sink.wait_for("button 7 1 up 5,9"));
+
+  // Raising a shown window gives it the keyboard focus.
+  backend->raise(7);
+  EXPECT_TRUE(sink.wait_for("focus 7 gained"));
 
   // Keys: a character with Shift, and a virtual key.
   user.key(w, XK_a, ShiftMask);

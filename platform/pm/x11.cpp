@@ -198,7 +198,13 @@ public:
 
   void raise(HWND top) override {
     post([=, this] {
-      if (Shown* w = find(top)) XRaiseWindow(display_, w->xid);
+      if (Shown* w = find(top)) {
+        XRaiseWindow(display_, w->xid);
+        // Only a viewable window can take the keyboard focus.
+        XWindowAttributes a;
+        if (XGetWindowAttributes(display_, w->xid, &a) && a.map_state == IsViewable)
+          XSetInputFocus(display_, w->xid, RevertToParent, CurrentTime);
+      }
     });
   }
 
