@@ -373,6 +373,8 @@ HWND WinCreateWindow(HWND parent, const char* cls_name, const char* text, ULONG 
   Core& c = core();
   HWND hwnd;
   PFNWP proc;
+  bool top_level = false;
+  TopLevelSpec spec;
   {
     std::lock_guard lk(c.lock);
     if (!t_queue) {
@@ -406,7 +408,15 @@ HWND WinCreateWindow(HWND parent, const char* cls_name, const char* text, ULONG 
     Window* raw = w.get();
     c.windows[hwnd] = std::move(w);
     link_child(c, p, hwnd, behind);
-    if (parent == HWND_DESKTOP) top_level_created(c, raw);
+    if (parent == HWND_DESKTOP) {
+      top_level = true;
+      spec = top_level_created(c, raw);
+    }
+  }
+  if (top_level) {
+    bool native = c.backend->create_window(hwnd, spec) == os::NO_ERROR;
+    std::lock_guard lk(c.lock);
+    if (Window* w = c.find(hwnd)) w->native = native;
   }
   CREATESTRUCT cs;
   cs.pPresParams = pres_params;
