@@ -453,8 +453,6 @@ T query_attribute(HPS hps, T PresentationSpace::*field, T error) {
   return ps ? ps->*field : error;
 }
 
-
-
 }  // namespace
 
 bool GpiSetColor(HPS hps, LONG colour) {

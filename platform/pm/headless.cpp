@@ -21,15 +21,15 @@ public:
   const char* name() const override { return "headless"; }
   SIZEL desktop_size() const override { return SIZEL{screen_cx, screen_cy}; }
 
-  os::APIRET create_window(HWND top, const TopLevelSpec& spec) override {
+  os::APIRET create_window(HWND top, const TopLevelSpec& shape) override {
     std::lock_guard lock(mutex_);
     if (find(top)) return os::ERROR_INVALID_PARAMETER;
     Shown w;
     w.hwnd = top;
-    w.x = spec.x;
-    w.y = spec.y;
-    w.visible = spec.visible;
-    w.pixels.resize(spec.cx, spec.cy);
+    w.x = shape.x;
+    w.y = shape.y;
+    w.visible = shape.visible;
+    w.pixels.resize(shape.cx, shape.cy);
     windows_.push_front(std::move(w));  // a new window starts on top
     return os::NO_ERROR;
   }

@@ -117,19 +117,19 @@ public:
   const char* name() const override { return "x11"; }
   SIZEL desktop_size() const override { return desktop_; }
 
-  os::APIRET create_window(HWND top, const TopLevelSpec& spec) override {
+  os::APIRET create_window(HWND top, const TopLevelSpec& shape) override {
     os::APIRET rc = os::NO_ERROR;
     call([&] {
       if (windows_.count(top)) {
         rc = os::ERROR_INVALID_PARAMETER;
         return;
       }
-      LONG cx = std::max<LONG>(spec.cx, 1), cy = std::max<LONG>(spec.cy, 1);
+      LONG cx = std::max<LONG>(shape.cx, 1), cy = std::max<LONG>(shape.cy, 1);
       XSetWindowAttributes a{};
       a.background_pixel = WhitePixel(display_, screen_);
       a.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
                      KeyPressMask | KeyReleaseMask | FocusChangeMask | StructureNotifyMask;
-      Window xid = XCreateWindow(display_, root_, spec.x, desktop_.cy - (spec.y + cy), unsigned(cx),
+      Window xid = XCreateWindow(display_, root_, shape.x, desktop_.cy - (shape.y + cy), unsigned(cx),
                                  unsigned(cy), 0, CopyFromParent, InputOutput, CopyFromParent,
                                  CWBackPixel | CWEventMask, &a);
       if (!xid) {
@@ -140,8 +140,8 @@ public:
       // The window's own position, not one the window manager picks.
       XSizeHints hints{};
       hints.flags = USPosition | USSize;
-      hints.x = spec.x;
-      hints.y = desktop_.cy - (spec.y + cy);
+      hints.x = shape.x;
+      hints.y = desktop_.cy - (shape.y + cy);
       hints.width = cx;
       hints.height = cy;
       XSetWMNormalHints(display_, xid, &hints);
@@ -151,10 +151,10 @@ public:
       Shown& w = windows_[top];
       w.xid = xid;
       w.pixels.resize(cx, cy);
-      w.expected = {spec.x, spec.y, cx, cy};
+      w.expected = {shape.x, shape.y, cx, cy};
       by_xid_[xid] = top;
-      title(w, spec.title);
-      if (spec.visible) XMapRaised(display_, xid);
+      title(w, shape.title);
+      if (shape.visible) XMapRaised(display_, xid);
       XFlush(display_);
     });
     return rc;
