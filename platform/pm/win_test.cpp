@@ -498,3 +498,82 @@ TEST(WinNoDisplay, AnchorBlockFailsCleanly) {
 
 }  // namespace
 }  // namespace zvx
+
+namespace zvx {
+namespace {
+
+TEST_F(WinTest, FrameMinimiseMaximiseRestore) {
+  std::string text = kSample;
+  text.replace(text.find("FCF_SYSMENU"), 11, "FCF_SYSMENU FCF_MINMAX");
+  HWND dlg = load(text.c_str());
+  pump();
+  SWP before;
+  WinQueryWindowPos(dlg, &before);
+  // The minimise/maximise control: the right box maximises.
+  HWND minmax = WinWindowFromID(dlg, FID_MINMAX);
+  ASSERT_NE(minmax, 0u);
+  RECTL r;
+  WinQueryWindowRect(minmax, &r);
+  POINTL p{r.xRight - 2, r.yTop / 2};
+  WinMapWindowPoints(minmax, dlg, &p, 1);
+  WinInjectMouse(dlg, 1, true, p.x, p.y);
+  WinInjectMouse(dlg, 1, false, p.x, p.y);
+  pump();
+  SWP swp;
+  WinQueryWindowPos(dlg, &swp);
+  EXPECT_TRUE(swp.fl & SWP_MAXIMIZE);
+  EXPECT_EQ(swp.cx, WinQuerySysValue(HWND_DESKTOP, SV_CXSCREEN));
+  // The client area follows: the buttons keep their place in the frame, the
+  // title bar spans the new width.
+  SWP title;
+  WinQueryWindowPos(WinWindowFromID(dlg, FID_TITLEBAR), &title);
+  EXPECT_GT(title.cx, before.cx / 2);
+  WinSendMsg(dlg, WM_SYSCOMMAND, MPFROMSHORT(SC_RESTORE), nullptr);
+  WinQueryWindowPos(dlg, &swp);
+  EXPECT_EQ(swp.cx, before.cx);
+  EXPECT_EQ(swp.x, before.x);
+  WinSendMsg(dlg, WM_SYSCOMMAND, MPFROMSHORT(SC_MINIMIZE), nullptr);
+  EXPECT_FALSE(WinIsWindowVisible(dlg));
+  WinSendMsg(dlg, WM_SYSCOMMAND, MPFROMSHORT(SC_RESTORE), nullptr);
+  EXPECT_TRUE(WinIsWindowVisible(dlg));
+  // A double click on the system menu closes.
+  HWND sys = WinWindowFromID(dlg, FID_SYSMENU);
+  WinQueryWindowRect(sys, &r);
+  p = {r.xRight / 2, r.yTop / 2};
+  WinMapWindowPoints(sys, dlg, &p, 1);
+  pm::core().mouse_button(dlg, 1, true, p.x, p.y, 0, 10);
+  pm::core().mouse_button(dlg, 1, false, p.x, p.y, 0, 20);
+  pm::core().mouse_button(dlg, 1, true, p.x, p.y, 0, 30);
+  pm::core().mouse_button(dlg, 1, false, p.x, p.y, 0, 40);
+  EXPECT_EQ(WinProcessDlg(dlg), DID_CANCEL);
+  WinDestroyWindow(dlg);
+}
+
+HWND g_owner_seen = 0;
+BOOL g_owner_enabled_meanwhile = true;
+MRESULT owner_probe_proc(HWND dlg, ULONG msg, MPARAM mp1, MPARAM mp2) {
+  if (msg == WM_USER) {
+    g_owner_enabled_meanwhile = WinIsWindowEnabled(g_owner_seen);
+    WinDismissDlg(dlg, 42);
+    return nullptr;
+  }
+  return WinDefDlgProc(dlg, msg, mp1, mp2);
+}
+
+TEST_F(WinTest, ModalDialogDisablesItsOwnerMeanwhile) {
+  HWND owner = load(kSample);
+  g_owner_seen = owner;
+  std::string error;
+  HWND dlg = WinCreateDlgFromText(HWND_DESKTOP, owner, owner_probe_proc, kSample, nullptr, &error);
+  ASSERT_NE(dlg, 0u);
+  WinPostMsg(dlg, WM_USER, nullptr, nullptr);
+  EXPECT_EQ(WinProcessDlg(dlg), 42u);
+  EXPECT_FALSE(g_owner_enabled_meanwhile);
+  EXPECT_TRUE(WinIsWindowEnabled(owner));
+  EXPECT_EQ(WinQueryActiveWindow(HWND_DESKTOP), owner);
+  WinDestroyWindow(dlg);
+  WinDestroyWindow(owner);
+}
+
+}  // namespace
+}  // namespace zvx
