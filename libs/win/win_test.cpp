@@ -276,5 +276,58 @@ TEST(GuiWindow, AttachRoutesMessagesAndDetachRestores) {
   EXPECT_EQ(object._get_handle(), 0u);
 }
 
+// Commands that reach the form client, which forwards everything else to
+// its own procedure.
+std::vector<ULONG> commands;
+PFNWP form_client_own = nullptr;
+MRESULT recording_client(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+  if (msg == WM_COMMAND) commands.push_back(SHORT1FROMMP(mp1));
+  return form_client_own(hwnd, msg, mp1, mp2);
+}
+
+TEST(FormClient, KeyboardMovesTheFocusAndClicksButtons) {
+  GuiApplication app;
+  auto make = [](ULONG style) {
+    return WinCreateWindow(HWND_DESKTOP, "FormClient", "", WS_VISIBLE | style, 0, 0, 200, 100, 0,
+                           HWND_TOP, 1, nullptr, nullptr);
+  };
+  HWND client = make(0x1);  // keyboard navigation
+  ASSERT_NE(client, 0u);
+  form_client_own = WinSubclassWindow(client, recording_client);
+  auto button = [&](const char* text, ULONG style, ULONG id, LONG x) {
+    return WinCreateWindow(client, WC_BUTTON, text, WS_VISIBLE | WS_TABSTOP | style, x, 10, 60, 20,
+                           client, HWND_TOP, id, nullptr, nullptr);
+  };
+  HWND alpha = button("~Alpha", BS_PUSHBUTTON, 11, 10);
+  HWND beta = button("~Beta", BS_PUSHBUTTON | BS_DEFAULT, 12, 80);
+  ASSERT_TRUE(alpha && beta);
+  auto key = [&](HWND to, USHORT flags, USHORT character, USHORT vkey) {
+    MRESULT r = WinSendMsg(to, WM_CHAR, MPFROM2SHORT(flags, 0), MPFROM2SHORT(character, vkey));
+    app.Yield();
+    return LONGFROMMR(r);
+  };
+
+  commands.clear();
+  WinSetFocus(HWND_DESKTOP, alpha);
+  EXPECT_EQ(key(client, KC_VIRTUALKEY, 0, VK_TAB), 1u);
+  EXPECT_EQ(WinQueryFocus(HWND_DESKTOP), beta);
+  EXPECT_EQ(key(client, KC_VIRTUALKEY, 0, VK_BACKTAB), 1u);
+  EXPECT_EQ(WinQueryFocus(HWND_DESKTOP), alpha);
+  EXPECT_TRUE(commands.empty());
+  EXPECT_EQ(key(client, KC_VIRTUALKEY, 0, VK_NEWLINE), 1u);
+  EXPECT_EQ(commands, std::vector<ULONG>{12}) << "Newline clicks the default button";
+  EXPECT_EQ(key(client, KC_CHAR, 'b', 0), 1u);
+  EXPECT_EQ(WinQueryFocus(HWND_DESKTOP), beta) << "a mnemonic focuses its button";
+  EXPECT_EQ(commands, (std::vector<ULONG>{12, 12})) << "and clicks it";
+  EXPECT_EQ(key(client, KC_CHAR | KC_KEYUP, 'a', 0), 0u) << "key-up is not a mnemonic";
+  EXPECT_EQ(key(client, KC_CHAR | KC_CTRL, 'a', 0), 0u) << "nor is Ctrl+letter";
+
+  // Without the style bit the client leaves keys to the default procedure.
+  HWND plain = make(0);
+  EXPECT_EQ(key(plain, KC_VIRTUALKEY, 0, VK_TAB), 0u);
+  WinDestroyWindow(plain);
+  WinDestroyWindow(client);
+}
+
 }  // namespace
 }  // namespace zvx
