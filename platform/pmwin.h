@@ -661,6 +661,49 @@ BOOL WinMapDlgPoints(HWND dlg, POINTL* points, ULONG count, BOOL to_window);
 ULONG WinMessageBox(HWND parent, HWND owner, const char* text, const char* title, USHORT id,
                     ULONG style);
 
+// --- Frame resources and the shell -------------------------------------------------
+
+using HACCEL = LHANDLE;
+using HPOINTER = LHANDLE;
+using HSWITCH = LHANDLE;
+
+// Menus, accelerator tables and pointers come from resources the program
+// does not have yet: loading them finds nothing (0, PMERR_RESOURCE_NOT_FOUND),
+// and a frame without them simply has none.
+HWND WinLoadMenu(HWND frame, HMODULE module, ULONG id);
+HACCEL WinLoadAccelTable(HAB hab, HMODULE module, ULONG id);
+BOOL WinSetAccelTable(HAB hab, HACCEL haccel, HWND frame);
+HPOINTER WinLoadPointer(HWND desktop, HMODULE module, ULONG id);
+
+// How the shell asked the program to start (minimised, maximised): there is
+// no such request here, so the call fails and the program keeps its layout.
+BOOL WinQueryTaskSizePos(HAB hab, ULONG reserved, SWP* swp);
+
+// The window list. Entries are kept for the process (WinQuerySwitchList is
+// not offered).
+struct SWCNTRL {
+  HWND hwnd = 0;
+  HWND hwndIcon = 0;
+  LHANDLE hprog = 0;
+  ULONG idProcess = 0;
+  ULONG idSession = 0;
+  ULONG uchVisibility = 0;  // SWL_VISIBLE 4, SWL_INVISIBLE 1, SWL_GRAYED 2
+  ULONG fbJump = 0;         // SWL_JUMPABLE 2, SWL_NOTJUMPABLE 1
+  char szSwtitle[64] = {};
+  ULONG bProgType = 0;
+};
+inline constexpr ULONG SWL_INVISIBLE = 1, SWL_GRAYED = 2, SWL_VISIBLE = 4;
+inline constexpr ULONG SWL_NOTJUMPABLE = 1, SWL_JUMPABLE = 2;
+HSWITCH WinAddSwitchEntry(const SWCNTRL* entry);
+BOOL WinRemoveSwitchEntry(HSWITCH hswitch);
+BOOL WinQuerySwitchEntry(HSWITCH hswitch, SWCNTRL* entry);
+
+// Drag information is not produced by this window system yet; the calls
+// accept what they are given.
+struct DRAGINFO;
+BOOL DrgAccessDraginfo(DRAGINFO* info);
+BOOL DrgFreeDraginfo(DRAGINFO* info);
+
 // --- Input (used by the backends and by tests) -------------------------------
 
 // Mouse and keyboard input for a top-level window, as a backend reports it.
