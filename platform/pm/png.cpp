@@ -9,10 +9,11 @@
 #include <csetjmp>
 #include <cstdio>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace zvx::pm {
@@ -68,13 +69,17 @@ os::APIRET write_png(const Surface& surface, const std::string& path) {
   std::vector<unsigned char> bytes;
   if (!encode(surface, bytes)) return os::ERROR_NOT_ENOUGH_MEMORY;
 
-  std::string temporary = path + ".XXXXXX";
-  int fd = mkostemp(temporary.data(), O_CLOEXEC);
-  if (fd < 0) return os::from_errno(errno);
-  // mkostemp creates 0600; a picture is an ordinary file for its user.
-  mode_t mask = umask(0);
-  umask(mask);
-  fchmod(fd, 0666 & ~mask);
+  // A fresh name beside the target, created with the usual permissions
+  // (the process's umask applies, unlike with mkstemp).
+  static std::atomic<unsigned> serial{0};
+  std::string temporary;
+  int fd = -1;
+  for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
+    temporary = path + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(serial++);
+    fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EEXIST) return os::from_errno(errno);
+  }
+  if (fd < 0) return os::from_errno(EEXIST);
   std::size_t done = 0;
   int error = 0;
   while (done < bytes.size()) {
