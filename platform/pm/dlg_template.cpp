@@ -200,6 +200,9 @@ const Name* lookup(const Name (&table)[N], const std::string& name) {
   return nullptr;
 }
 
+// Blocks nest at most this deep, so that no input can exhaust the stack.
+constexpr int kMaxDepth = 16;
+
 class Parser {
 public:
   explicit Parser(std::string_view text) : lex_(text) {}
@@ -253,7 +256,7 @@ private:
     out = LONG(tok_.number);
     return advance();
   }
-  bool item(TemplateItem& it, bool is_dialog) {
+  bool item(TemplateItem& it, bool is_dialog, int depth = 0) {
     it.line = line_;
     const Kind* kind = nullptr;
     if (is_dialog) {
@@ -363,8 +366,12 @@ private:
           why_ = "DIALOG inside a dialog";
           return false;
         }
+        if (depth >= kMaxDepth) {
+          why_ = "blocks nested deeper than " + std::to_string(kMaxDepth);
+          return false;
+        }
         TemplateItem child;
-        if (!item(child, false)) return false;
+        if (!item(child, false, depth + 1)) return false;
         it.children.push_back(std::move(child));
       }
       if (!advance()) return false;

@@ -696,7 +696,8 @@ void Core::mouse_button(HWND top, int button, bool down, LONG x, LONG y, USHORT 
   POINTL origin = origin_in_top(*this, w, nullptr);
   LONG wx = x - origin.x, wy = y - origin.y;
   // Input never reaches a disabled window.
-  for (Window* a = w; a && a->hwnd != top; a = find(a->parent)) {
+  // (a modal dialog's owner is disabled as a whole).
+  for (Window* a = w; a && a->hwnd != HWND_DESKTOP; a = find(a->parent)) {
     if (a->style & WS_DISABLED) return;
   }
   ULONG base = WM_BUTTON1DOWN + ULONG(button - 1) * 3;

@@ -463,6 +463,12 @@ TEST_F(WinTest, MalformedTemplatesFailWithTheirLine) {
       {"DIALOG 1 \"t\" 0 0 10 10 {\n  LTEXT 2 \"x\" 0 0 -1 1\n}", 2},
       {"\x01\xff\xfe{{{", 1},
   };
+  // Deep nesting is refused, not followed until the stack runs out.
+  std::string deep = "DIALOG 1 \"t\" 0 0 10 10 {\n";
+  for (int i = 0; i < 100000; ++i) deep += "CONTROL 1 \"\" 0 0 1 1 CLASS X {\n";
+  std::string error;
+  EXPECT_EQ(WinCreateDlgFromText(HWND_DESKTOP, 0, WinDefDlgProc, deep, nullptr, &error), 0u);
+  EXPECT_NE(error.find("nested deeper"), std::string::npos) << error;
   for (const Case& c : cases) {
     std::string error;
     EXPECT_EQ(WinCreateDlgFromText(HWND_DESKTOP, 0, WinDefDlgProc, c.text, nullptr, &error), 0u)
@@ -470,7 +476,6 @@ TEST_F(WinTest, MalformedTemplatesFailWithTheirLine) {
     EXPECT_EQ(error.rfind("line " + std::to_string(c.line) + ":", 0), 0u) << c.text << " -> " << error;
   }
   // A template whose control class does not exist: no window is left over.
-  std::string error;
   EXPECT_EQ(WinCreateDlgFromText(HWND_DESKTOP, 0, WinDefDlgProc,
                                  "DIALOG 1 \"t\" 0 0 10 10 {\n CONTROL 2 \"\" 0 0 1 1 CLASS Nope\n}",
                                  nullptr, &error),
