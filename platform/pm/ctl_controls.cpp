@@ -523,6 +523,36 @@ bool edit_key(HWND hwnd, USHORT flags, USHORT ch, USHORT vk) {
   return false;
 }
 
+LONG width_of(const std::string& text, std::size_t from, std::size_t to) {
+  return pm_text_width(DEFAULT_FONT_POINTS, FONT_NORMAL, std::string_view(text).substr(from, to - from));
+}
+
+// The first character shown, moved so that the cursor stays in sight.
+std::size_t scroll_to_cursor(HWND hwnd, const std::string& text, LONG width) {
+  Core& c = core();
+  std::lock_guard lk(c.lock);
+  auto* d = data_of<EntryData>(hwnd);
+  if (!d) return 0;
+  std::size_t first = std::min<std::size_t>(d->first, text.size());
+  std::size_t cursor = std::min<std::size_t>(d->cursor, text.size());
+  if (cursor < first) first = cursor;
+  while (first < cursor && width_of(text, first, cursor) >= width) first = next_char(text, first);
+  d->first = USHORT(first);
+  return first;
+}
+
+// The character boundary nearest to x (pixels from the text's left edge).
+std::size_t offset_at(const std::string& text, std::size_t first, LONG x) {
+  std::size_t best = first;
+  for (std::size_t i = first; i < text.size();) {
+    std::size_t next = next_char(text, i);
+    LONG mid = (width_of(text, first, i) + width_of(text, first, next)) / 2;
+    if (x < mid) break;
+    best = i = next;
+  }
+  return best;
+}
+
 void paint_entry(HWND hwnd) {
   ULONG style = style_of(hwnd);
   EntryData d = snapshot(hwnd);
@@ -541,7 +571,7 @@ void paint_entry(HWND hwnd) {
   }
   WinFillRect(hps, &field, back);
   RECTL inner{field.xLeft + 2, field.yBottom, field.xRight - 2, field.yTop};
-  std::size_t first = std::min<std::size_t>(d.first, text.size());
+  std::size_t first = scroll_to_cursor(hwnd, text, inner.xRight - inner.xLeft);
   std::string shown = text.substr(first);
   WinDrawText(hps, -1, shown.c_str(), &inner, fore, back, DT_LEFT | DT_VCENTER);
   if (focused) {
@@ -606,9 +636,15 @@ MRESULT entry_proc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         return MRFROMLONG(1);
       return WinDefWindowProc(hwnd, msg, mp1, mp2);
     }
-    case WM_BUTTON1DOWN:
+    case WM_BUTTON1DOWN: {
       WinSetFocus(HWND_DESKTOP, hwnd);
+      // The cursor goes where the pointer is (after focusing selected all).
+      std::string text = WinQueryWindowString(hwnd);
+      LONG margin = (style_of(hwnd) & ES_MARGIN) ? 3 : 2;
+      USHORT at = USHORT(offset_at(text, snapshot(hwnd).first, SHORT(SHORT1FROMMP(mp1)) - margin));
+      set_sel(hwnd, at, at);
       return MRFROMLONG(1);
+    }
     case WM_SETFOCUS: {
       bool gained = LONGFROMMP(mp2);
       if (gained) {

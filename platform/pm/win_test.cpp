@@ -183,6 +183,19 @@ TEST_F(WinTest, TypingIntoTheEntryField) {
   std::size_t changes = 0;
   for (auto [id, code] : g_controls) changes += id == 102 && code == EN_CHANGE;
   EXPECT_EQ(changes, 16u);  // 11 + 2 deletions + 2 + 1
+  // A click puts the cursor at the pointer: at the left edge, before "H".
+  SWP swp;
+  WinQueryWindowPos(entry, &swp);
+  WinInjectMouse(dlg, 1, true, swp.x + 3, swp.y + swp.cy / 2);
+  WinInjectMouse(dlg, 1, false, swp.x + 3, swp.y + swp.cy / 2);
+  type(dlg, ">");
+  pump();
+  EXPECT_EQ(WinQueryWindowString(entry), ">Hello world!");
+  // Text longer than the field scrolls to keep the cursor in sight.
+  key(dlg, VK_END);
+  type(dlg, std::string(20, 'W'));
+  pump();
+  EXPECT_GT(LONGFROMMR(WinSendMsg(entry, EM_QUERYFIRSTCHAR, nullptr, nullptr)), 0u);
   // The limit holds; setting text tells the owner too.
   WinSendMsg(entry, EM_SETTEXTLIMIT, MPFROMSHORT(5), nullptr);
   WinSetWindowText(entry, "abcdefgh");
