@@ -181,17 +181,12 @@ MRESULT frame_proc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     case WM_FORMATFRAME:
       format_frame(hwnd);
       return nullptr;
-    case WM_UPDATEFRAME: {
-      ULONG flags = LONGFROMMP(mp1);
-      {
-        std::lock_guard lk(c.lock);
-        if (FrameData* d = frame_data(c, hwnd)) d->flags = flags ? flags : d->flags;
-      }
-      create_frame_controls(hwnd, flags);
+    case WM_UPDATEFRAME:
+      // Frame controls were added, removed or reparented by the program: lay
+      // out what is there now. The frame makes no controls of its own here.
       format_frame(hwnd);
       WinInvalidateRect(hwnd, nullptr, true);
       return MRFROMLONG(1);
-    }
     case WM_SETBORDERSIZE: {
       {
         std::lock_guard lk(c.lock);

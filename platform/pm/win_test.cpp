@@ -554,6 +554,16 @@ TEST_F(WinTest, FrameMinimiseMaximiseRestore) {
   EXPECT_FALSE(WinIsWindowVisible(dlg));
   WinSendMsg(dlg, WM_SYSCOMMAND, MPFROMSHORT(SC_RESTORE), nullptr);
   EXPECT_TRUE(WinIsWindowVisible(dlg));
+  // Frame controls moved to the object window disappear from the layout;
+  // back in the frame they are laid out again.
+  HWND title_bar = WinWindowFromID(dlg, FID_TITLEBAR);
+  WinSetParent(title_bar, HWND_OBJECT, false);
+  WinSendMsg(dlg, WM_UPDATEFRAME, MPFROMLONG(FCF_MENU), nullptr);
+  EXPECT_FALSE(WinIsWindowVisible(title_bar));
+  WinSetParent(title_bar, dlg, false);
+  WinSendMsg(dlg, WM_UPDATEFRAME, MPFROMLONG(FCF_MENU), nullptr);
+  EXPECT_TRUE(WinIsWindowVisible(title_bar));
+  EXPECT_NE(WinWindowFromID(dlg, FID_MINMAX), 0u);
   // A double click on the system menu closes.
   HWND sys = WinWindowFromID(dlg, FID_SYSMENU);
   WinQueryWindowRect(sys, &r);
