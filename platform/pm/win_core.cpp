@@ -26,8 +26,16 @@ void set_error(ERRORID error) { t_error = error; }
 
 Queue* current_queue() { return t_queue; }
 
-// Marks a posted WM_CHAR that still has to find the focus window.
+// Marks posted input: a WM_CHAR that still has to find the focus window,
+// and mouse messages. Both are dropped when read for a disabled window.
 constexpr ULONG kKeyboardInput = 0x4B455953;
+constexpr ULONG kMouseInput = 0x4D4F5553;
+
+bool disabled_chain(Core& c, HWND hwnd) {
+  for (Window* a = c.find(hwnd); a && a->hwnd != HWND_DESKTOP; a = c.find(a->parent))
+    if (a->style & WS_DISABLED) return true;
+  return false;
+}
 
 bool is_descendant(Core& c, HWND hwnd, HWND ancestor) {
   for (Window* w = c.find(hwnd); w; w = c.find(w->parent)) {
@@ -232,16 +240,22 @@ static bool get_message(QMSG* out, HWND filter, ULONG first, ULONG last, bool re
   std::unique_lock lk(c.lock);
   for (;;) {
     serve_sends(c, q, lk);
-    for (auto it = q->posted.begin(); it != q->posted.end(); ++it) {
+    for (auto it = q->posted.begin(); it != q->posted.end();) {
+      bool input = it->reserved == kKeyboardInput || it->reserved == kMouseInput;
+      if (input && disabled_chain(c, it->hwnd)) {
+        it = q->posted.erase(it);
+        continue;
+      }
       if (it->msg == WM_QUIT || matches(c, *it, filter, first, last)) {
         *out = *it;
-        if (out->reserved == kKeyboardInput) {
-          out->reserved = 0;
-          if (c.focus_window && is_descendant(c, c.focus_window, out->hwnd)) out->hwnd = c.focus_window;
-        }
+        out->reserved = 0;
+        if (it->reserved == kKeyboardInput && c.focus_window &&
+            is_descendant(c, c.focus_window, out->hwnd))
+          out->hwnd = c.focus_window;
         if (remove) q->posted.erase(it);
         return true;
       }
+      ++it;
     }
     QMSG paint;
     paint.msg = WM_PAINT;
@@ -708,6 +722,7 @@ void Core::mouse_button(HWND top, int button, bool down, LONG x, LONG y, USHORT 
                time_ms - last_down_time < 500 && std::abs(x - last_down_point.x) < 4 &&
                std::abs(y - last_down_point.y) < 4;
     post_locked(w->queue, target, dbl ? base + 2 : base, mp1, mp2);
+    w->queue->posted.back().reserved = kMouseInput;
     last_down_window = dbl ? 0 : target;
     last_down_button = button;
     last_down_time = time_ms;
@@ -715,8 +730,10 @@ void Core::mouse_button(HWND top, int button, bool down, LONG x, LONG y, USHORT 
     click_window[button] = target;
   } else {
     post_locked(w->queue, target, base + 1, mp1, mp2);
+    w->queue->posted.back().reserved = kMouseInput;
     if (click_window[button] == target) {
       post_locked(w->queue, target, WM_BUTTON1CLICK + ULONG(button - 1) * 3, mp1, mp2);
+      w->queue->posted.back().reserved = kMouseInput;
     }
     click_window[button] = 0;
   }
@@ -732,6 +749,7 @@ void Core::mouse_move(HWND top, LONG x, LONG y, USHORT modifiers) {
   post_locked(w->queue, target, WM_MOUSEMOVE,
               MPFROM2SHORT(USHORT(SHORT(x - origin.x)), USHORT(SHORT(y - origin.y))),
               MPFROM2SHORT(0, modifiers));
+  w->queue->posted.back().reserved = kMouseInput;
 }
 
 void Core::key(HWND top, bool down, USHORT vkey, char32_t character, USHORT modifiers,
@@ -740,7 +758,9 @@ void Core::key(HWND top, bool down, USHORT vkey, char32_t character, USHORT modi
   if (!find(top)) return;
   // Keys go to the window that has the focus when they are read, so that
   // keys typed ahead follow focus changes made by the keys before them.
+  // A disabled window (the owner of a modal dialog) takes none.
   Window* w = find(top);
+  if (w->style & WS_DISABLED) return;
   USHORT flags = USHORT(modifiers & (KC_SHIFT | KC_CTRL | KC_ALT));
   if (!down) flags |= KC_KEYUP;
   if (vkey) flags |= KC_VIRTUALKEY;

@@ -594,9 +594,16 @@ TEST_F(WinTest, ModalDialogDisablesItsOwnerMeanwhile) {
   std::string error;
   HWND dlg = WinCreateDlgFromText(HWND_DESKTOP, owner, owner_probe_proc, kSample, nullptr, &error);
   ASSERT_NE(dlg, 0u);
+  // Activating the owner from the display activates its dialog instead, and
+  // keys typed at the owner are dropped.
+  pm::core().focus(owner, true);
+  WinInjectKey(owner, true, VK_ESC, 0);
+  click(owner, DID_CANCEL);
   WinPostMsg(dlg, WM_USER, nullptr, nullptr);
   EXPECT_EQ(WinProcessDlg(dlg), 42u);
   EXPECT_FALSE(g_owner_enabled_meanwhile);
+  pump();
+  EXPECT_TRUE(WinIsWindowVisible(owner));  // neither Escape nor Cancel reached it
   EXPECT_TRUE(WinIsWindowEnabled(owner));
   EXPECT_EQ(WinQueryActiveWindow(HWND_DESKTOP), owner);
   WinDestroyWindow(dlg);

@@ -881,9 +881,27 @@ MRESULT WinDefWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
       if (top && WinQueryActiveWindow(HWND_DESKTOP) != top) WinSetActiveWindow(HWND_DESKTOP, top);
       return nullptr;
     }
-    case WM_PM_ACTIVATE:
-      WinSetActiveWindow(HWND_DESKTOP, hwnd);
+    case WM_PM_ACTIVATE: {
+      // The user picked a window whose modal dialog runs: the dialog it owns
+      // becomes active instead.
+      HWND target = hwnd;
+      {
+        std::lock_guard lk(c.lock);
+        Window* w = c.find(hwnd);
+        for (int hops = 0; w && (w->style & WS_DISABLED) && hops < 16; ++hops) {
+          Window* owned = nullptr;
+          for (HWND top : c.find(HWND_DESKTOP)->children) {
+            Window* t = c.find(top);
+            if (t->owner == w->hwnd && (t->style & WS_VISIBLE)) owned = t;
+          }
+          if (!owned) break;
+          w = owned;
+          target = owned->hwnd;
+        }
+      }
+      WinSetActiveWindow(HWND_DESKTOP, target);
       return nullptr;
+    }
     case WM_PM_CONFIGURE:
       WinSetWindowPos(hwnd, 0, SHORT(SHORT1FROMMP(mp1)), SHORT(SHORT2FROMMP(mp1)), SHORT1FROMMP(mp2),
                       SHORT2FROMMP(mp2), SWP_MOVE | SWP_SIZE);
