@@ -58,11 +58,13 @@ public:
   virtual void configure(HWND top, LONG x, LONG y, LONG cx, LONG cy) = 0;
 };
 
-struct TopLevelSpec {
+struct TopLevelParams {
   LONG x = 0, y = 0, cx = 0, cy = 0;  // desktop coordinates
   std::string title;                  // UTF-8
   bool visible = false;
 };
+// The former name, until the backends use the new one.
+using TopLevelSpec = TopLevelParams;
 
 class Backend {
 public:
@@ -71,7 +73,7 @@ public:
   // Size of the desktop (the screen), in pixels.
   virtual SIZEL desktop_size() const = 0;
 
-  virtual os::APIRET create_window(HWND top, const TopLevelSpec& spec) = 0;
+  virtual os::APIRET create_window(HWND top, const TopLevelParams& params) = 0;
   virtual void destroy_window(HWND top) = 0;
   virtual void move_resize(HWND top, LONG x, LONG y, LONG cx, LONG cy) = 0;
   virtual void show(HWND top, bool visible) = 0;

@@ -144,7 +144,7 @@ void invalidate_window_area(Core& c, Window* w);
 // Gives a new child of the desktop its backing pixels; returns what its
 // native window needs (created outside the lock: the backend may wait for
 // its own thread, which may be waiting for the lock to deliver input).
-TopLevelSpec top_level_created(Core& c, Window* w);
+TopLevelParams top_level_created(Core& c, Window* w);
 
 // Built-in classes (ctl_*.cpp); registered when the first anchor block opens.
 void register_builtin_classes(Core& c);

@@ -3,6 +3,7 @@
 #include "platform/pm/core.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <unistd.h>
@@ -388,7 +389,7 @@ HWND WinCreateWindow(HWND parent, const char* cls_name, const char* text, ULONG 
   HWND hwnd;
   PFNWP proc;
   bool top_level = false;
-  TopLevelSpec spec;
+  TopLevelParams params;
   {
     std::lock_guard lk(c.lock);
     if (!t_queue) {
@@ -424,11 +425,11 @@ HWND WinCreateWindow(HWND parent, const char* cls_name, const char* text, ULONG 
     link_child(c, p, hwnd, behind);
     if (parent == HWND_DESKTOP) {
       top_level = true;
-      spec = top_level_created(c, raw);
+      params = top_level_created(c, raw);
     }
   }
   if (top_level) {
-    bool native = c.backend->create_window(hwnd, spec) == os::NO_ERROR;
+    bool native = c.backend->create_window(hwnd, params) == os::NO_ERROR;
     std::lock_guard lk(c.lock);
     if (Window* w = c.find(hwnd)) w->native = native;
   }
@@ -663,9 +664,9 @@ BOOL WinQueryWindowProcess(HWND hwnd, ULONG* pid, ULONG* tid) {
 // --- Input --------------------------------------------------------------------------
 
 void WinInjectMouse(HWND top, int button, bool down, LONG x, LONG y, USHORT modifiers) {
-  static std::uint64_t fake_clock = 0;
-  fake_clock += 1000;  // injected clicks are never double clicks unless sent so
-  core().mouse_button(top, button, down, x, y, modifiers, fake_clock);
+  // Injected presses lie a second apart: they never make double clicks.
+  static std::atomic<std::uint64_t> fake_clock{0};
+  core().mouse_button(top, button, down, x, y, modifiers, fake_clock += 1000);
 }
 
 void WinInjectKey(HWND top, bool down, USHORT vkey, char32_t character, USHORT modifiers) {

@@ -107,13 +107,13 @@ void invalidate_window_area(Core& c, Window* w) {
   invalidate(c, p, {w->x, w->y, w->x + w->cx, w->y + w->cy});
 }
 
-TopLevelSpec top_level_created(Core&, Window* w) {
+TopLevelParams top_level_created(Core&, Window* w) {
   w->surface = std::make_unique<Surface>(w->cx, w->cy, 0xFFFFFF);
-  TopLevelSpec spec;
-  spec.x = w->x, spec.y = w->y, spec.cx = w->cx, spec.cy = w->cy;
-  spec.title = w->text;
-  spec.visible = false;
-  return spec;
+  TopLevelParams params;
+  params.x = w->x, params.y = w->y, params.cx = w->cx, params.cy = w->cy;
+  params.title = w->text;
+  params.visible = false;
+  return params;
 }
 
 static bool visible_chain(Core& c, const Window* w) {
