@@ -438,6 +438,11 @@ TEST_F(WinTest, TreeSubclassingAndEnumeration) {
   EXPECT_EQ(std::count(ids.begin(), ids.end(), 101u), 1);
   EXPECT_EQ(WinQueryWindow(WinWindowFromID(dlg, 101), QW_NEXT), WinWindowFromID(dlg, 102));
   EXPECT_EQ(WinQueryWindow(WinWindowFromID(dlg, 102), QW_PARENT), dlg);
+  // Owner chains never loop (keys travel along them).
+  HWND a = WinWindowFromID(dlg, 101), b = WinWindowFromID(dlg, 102);
+  EXPECT_TRUE(WinSetOwner(a, b));
+  EXPECT_FALSE(WinSetOwner(b, a));
+  EXPECT_FALSE(WinSetOwner(a, a));
   // Moving and sizing.
   HWND ok = WinWindowFromID(dlg, DID_OK);
   WinSetWindowPos(ok, 0, 3, 4, 50, 20, SWP_MOVE | SWP_SIZE);

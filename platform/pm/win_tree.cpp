@@ -201,6 +201,13 @@ BOOL WinSetOwner(HWND hwnd, HWND owner) {
     set_error(PMERR_INVALID_HWND);
     return false;
   }
+  // Messages travel up the owner chain, so it must never close into a loop.
+  for (Window* o = c.find(owner); o; o = c.find(o->owner)) {
+    if (o == w) {
+      set_error(PMERR_INVALID_PARAMETER);
+      return false;
+    }
+  }
   w->owner = owner;
   return true;
 }
