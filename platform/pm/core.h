@@ -60,7 +60,6 @@ struct Window {
   // Dialog state.
   bool dialog = false;
   bool dismissed = false;
-  bool in_modal = false;
   ULONG result = 0;
   HWND initial_focus = 0;
   // Top-level windows: the backing pixels.

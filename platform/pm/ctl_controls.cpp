@@ -419,6 +419,14 @@ std::size_t prev_char(const std::string& s, std::size_t i) {
   return i;
 }
 
+// Cuts text to at most `limit` bytes without splitting a character.
+void truncate_utf8(std::string& text, std::size_t limit) {
+  if (text.size() <= limit) return;
+  std::size_t n = limit;
+  while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
+  text.resize(n);
+}
+
 void utf8_append(std::string& out, char32_t cp) {
   if (cp < 0x80) out += char(cp);
   else if (cp < 0x800) out += char(0xC0 | (cp >> 6)), out += char(0x80 | (cp & 0x3F));
@@ -614,7 +622,7 @@ MRESULT entry_proc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
       Window* w = c.find(hwnd);
       if (efd) d->limit = efd->cchEditLimit, d->anchor = efd->ichMinSel, d->cursor = efd->ichMaxSel;
       d->readonly = w->style & ES_READONLY;
-      if (w->text.size() > d->limit) w->text.resize(d->limit);
+      truncate_utf8(w->text, d->limit);
       return nullptr;
     }
     case WM_PAINT:
@@ -624,8 +632,7 @@ MRESULT entry_proc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
       auto* wp = static_cast<const WNDPARAMS*>(mp1);
       if (!wp || !(wp->fsStatus & WPM_TEXT)) return nullptr;
       std::string text(wp->pszText ? wp->pszText : "", wp->pszText ? wp->cchText : 0);
-      USHORT limit = snapshot(hwnd).limit;
-      if (text.size() > limit) text.resize(limit);
+      truncate_utf8(text, snapshot(hwnd).limit);
       replace_text(hwnd, text, 0);
       return MRFROMLONG(1);
     }

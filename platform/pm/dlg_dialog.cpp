@@ -237,7 +237,6 @@ ULONG WinProcessDlg(HWND dlg) {
       return DID_ERROR;
     }
     w->dismissed = false;
-    w->in_modal = true;
     focus = w->initial_focus;
   }
   // The owner waits while its modal dialog runs.
@@ -255,7 +254,6 @@ ULONG WinProcessDlg(HWND dlg) {
       if (!w) break;  // destroyed while modal
       if (w->dismissed) {
         result = w->result;
-        w->in_modal = false;
         break;
       }
     }

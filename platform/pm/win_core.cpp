@@ -25,8 +25,6 @@ Core& core() {
 
 void set_error(ERRORID error) { t_error = error; }
 
-Queue* current_queue() { return t_queue; }
-
 // Marks posted input: a WM_CHAR that still has to find the focus window,
 // and mouse messages. Both are dropped when read for a disabled window.
 constexpr ULONG kKeyboardInput = 0x4B455953;

@@ -200,6 +200,8 @@ TEST_F(WinTest, TypingIntoTheEntryField) {
   WinSendMsg(entry, EM_SETTEXTLIMIT, MPFROMSHORT(5), nullptr);
   WinSetWindowText(entry, "abcdefgh");
   EXPECT_EQ(WinQueryWindowString(entry), "abcde");
+  WinSetWindowText(entry, "abcd\xc3\xa9");  // the limit falls inside the last character
+  EXPECT_EQ(WinQueryWindowString(entry), "abcd");
   EXPECT_EQ(g_controls.back(), std::make_pair(USHORT(102), USHORT(EN_CHANGE)));
   WinDestroyWindow(dlg);
 }
