@@ -81,7 +81,28 @@ std::string embedding(const std::string& text, const std::vector<pm::TemplateIte
   return out;
 }
 
-int render(const std::string& text, ULONG id, const std::string& png, const std::string& file) {
+// Classes of the program (such as a form's client) are not in zrc: a
+// stand-in paints the dialog background so that the controls inside show.
+MRESULT stand_in_proc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+  if (msg != WM_PAINT) return WinDefWindowProc(hwnd, msg, mp1, mp2);
+  RECTL update;
+  HPS hps = WinBeginPaint(hwnd, 0, &update);
+  GpiCreateLogColorTable(hps, 0, LCOLF_RGB, 0, 0, nullptr);
+  WinFillRect(hps, &update, WinQuerySysColor(HWND_DESKTOP, SYSCLR_DIALOGBACKGROUND, 0));
+  WinEndPaint(hps);
+  return nullptr;
+}
+
+void register_stand_ins(HAB hab, const std::vector<pm::TemplateItem>& items) {
+  for (const pm::TemplateItem& it : items) {
+    if (!it.cls.empty() && it.cls[0] != '#')
+      WinRegisterClass(hab, it.cls.c_str(), stand_in_proc, CS_SIZEREDRAW, 0);
+    register_stand_ins(hab, it.children);
+  }
+}
+
+int render(const std::string& text, const std::vector<pm::TemplateItem>& dialogs, ULONG id,
+           const std::string& png, const std::string& file) {
   ::setenv("ZVX_PM_BACKEND", "headless", 1);
   HAB hab = WinInitialize(0);
   HMQ hmq = hab ? WinCreateMsgQueue(hab, 0) : 0;
@@ -89,6 +110,7 @@ int render(const std::string& text, ULONG id, const std::string& png, const std:
     print_error_message(MSG_RENDER_FAILED, std::to_string(id).c_str(), file.c_str());
     return 1;
   }
+  register_stand_ins(hab, dialogs);
   pm::register_dialog_template(id, text.c_str());
   HWND dlg = WinLoadDlg(HWND_DESKTOP, 0, WinDefDlgProc, 0, id, nullptr);
   int status = 0;
@@ -156,7 +178,7 @@ int run(int argc, char** argv) {
       print_error_message(MSG_NO_SUCH_DIALOG, s.c_str(), file.c_str());
       return 1;
     }
-    return render(text, id, args[3], file);
+    return render(text, dialogs, id, args[3], file);
   }
   return 0;
 }

@@ -14,7 +14,9 @@ namespace {
 using test::ProgramTest;
 
 const char* kGood = "DIALOG 5 \"Look\" 0 0 100 50 FCF_TITLEBAR {\n"
-                    "  DEFPUSHBUTTON DID_OK \"OK\" 10 10 40 14\n"
+                    "  CONTROL FID_CLIENT \"\" 0 0 100 50 CLASS FormClient WS_VISIBLE {\n"
+                    "    DEFPUSHBUTTON DID_OK \"OK\" 10 10 40 14\n"
+                    "  }\n"
                     "}\n";
 
 class ZrcTest : public ProgramTest {};
@@ -50,6 +52,11 @@ TEST_F(ZrcTest, RenderDrawsTheDialogToPng) {
   // The frame's outline and the dialog background.
   EXPECT_EQ(s.at_point(0, 0), 0x000000u);
   EXPECT_EQ(s.at_point(s.width / 2, 5), 0xCCCCCCu);
+  // The program's own client class is drawn by a stand-in; the default
+  // button inside it shows its black outline.
+  pm::DialogUnits u = pm::dialog_units();
+  LONG bx = 10 * u.char_width / 4, by = 10 * u.char_height / 8;
+  EXPECT_EQ(s.at_point(3 + bx, 3 + by), 0x000000u);
   // An unknown dialog or bad arguments are refused.
   EXPECT_EQ(run("zrc", {file, "--render", "6", scratch / "x.png"}).status, 1);
   EXPECT_EQ(run("zrc", {file, "--render"}).status, 2);
