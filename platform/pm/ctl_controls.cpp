@@ -255,14 +255,28 @@ void paint_button(HWND hwnd) {
     LONG y0 = (r.yTop + r.yBottom - size) / 2;
     RECTL box{r.xLeft, y0, r.xLeft + size, y0 + size};
     RECTL inside{box.xLeft + 1, box.yBottom + 1, box.xRight - 1, box.yTop - 1};
-    WinFillRect(hps, &inside, d.hilite ? sys_rgb(SYSCLR_BUTTONMIDDLE) : sys_rgb(SYSCLR_WINDOW));
-    draw_bevel(hps, box, false);
-    if (d.check == 1) {
+    LONG well = d.hilite ? sys_rgb(SYSCLR_BUTTONMIDDLE) : sys_rgb(SYSCLR_WINDOW);
+    if (is_radio(style)) {
+      // A round well, with a dot when checked.
+      LONG radius = size / 2 - 1;
+      POINTL centre{box.xLeft + size / 2, box.yBottom + size / 2};
+      GpiMove(hps, &centre);
+      GpiSetColor(hps, well);
+      GpiFullArc(hps, DRO_FILL, MAKEFIXED(radius, 0));
+      GpiSetColor(hps, sys_rgb(SYSCLR_BUTTONDARK));
+      GpiFullArc(hps, DRO_OUTLINE, MAKEFIXED(radius, 0));
+      if (d.check) {
+        GpiSetColor(hps, fore);
+        GpiFullArc(hps, DRO_FILL, MAKEFIXED(std::max<LONG>(radius - 3, 1), 0));
+      }
+    } else {
+      WinFillRect(hps, &inside, well);
+      draw_bevel(hps, box, false);
+    }
+    if (!is_radio(style) && d.check) {
+      // A filled mark; the third state of a three-state box is grey.
       RECTL mark{box.xLeft + 3, box.yBottom + 3, box.xRight - 3, box.yTop - 3};
-      WinFillRect(hps, &mark, fore);
-    } else if (d.check == 2) {
-      RECTL mark{box.xLeft + 3, box.yBottom + 3, box.xRight - 3, box.yTop - 3};
-      WinFillRect(hps, &mark, sys_rgb(SYSCLR_BUTTONDARK));
+      WinFillRect(hps, &mark, d.check == 1 ? fore : sys_rgb(SYSCLR_BUTTONDARK));
     }
     RECTL label{box.xRight + 4, r.yBottom, r.xRight, r.yTop};
     WinDrawText(hps, -1, text.c_str(), &label, fore, 0, DT_LEFT | DT_VCENTER | DT_MNEMONIC);
