@@ -705,7 +705,7 @@ void Core::mouse_button(HWND top, int button, bool down, LONG x, LONG y, USHORT 
   if (!t) return;
   HWND target = capture ? capture : hit(*this, top, x, y);
   Window* w = find(target);
-  if (!w) return;
+  if (!w || !w->queue) return;  // the desktop has no queue
   POINTL origin = origin_in_top(*this, w, nullptr);
   LONG wx = x - origin.x, wy = y - origin.y;
   // Input never reaches a disabled window.
@@ -743,7 +743,7 @@ void Core::mouse_move(HWND top, LONG x, LONG y, USHORT modifiers) {
   if (!find(top)) return;
   HWND target = capture ? capture : hit(*this, top, x, y);
   Window* w = find(target);
-  if (!w) return;
+  if (!w || !w->queue) return;
   POINTL origin = origin_in_top(*this, w, nullptr);
   post_locked(w->queue, target, WM_MOUSEMOVE,
               MPFROM2SHORT(USHORT(SHORT(x - origin.x)), USHORT(SHORT(y - origin.y))),
@@ -759,7 +759,7 @@ void Core::key(HWND top, bool down, USHORT vkey, char32_t character, USHORT modi
   // keys typed ahead follow focus changes made by the keys before them.
   // A disabled window (the owner of a modal dialog) takes none.
   Window* w = find(top);
-  if (w->style & WS_DISABLED) return;
+  if (!w || !w->queue || (w->style & WS_DISABLED)) return;
   USHORT flags = USHORT(modifiers & (KC_SHIFT | KC_CTRL | KC_ALT));
   if (!down) flags |= KC_KEYUP;
   if (vkey) flags |= KC_VIRTUALKEY;

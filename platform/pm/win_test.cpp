@@ -619,3 +619,20 @@ TEST_F(WinTest, ModalDialogDisablesItsOwnerMeanwhile) {
 
 }  // namespace
 }  // namespace zvx
+
+namespace zvx {
+namespace {
+
+TEST_F(WinTest, InputForWindowsWithoutQueueIsIgnored) {
+  // The desktop and unknown handles have no queue: nothing happens.
+  WinInjectKey(HWND_DESKTOP, true, VK_TAB, 0);
+  WinInjectMouse(HWND_DESKTOP, 1, true, 5, 5);
+  WinInjectMouse(0x7777, 1, true, 5, 5);
+  pm::core().close_request(HWND_DESKTOP);
+  pm::core().mouse_move(HWND_DESKTOP, 1, 1, 0);
+  QMSG q;
+  EXPECT_FALSE(WinPeekMsg(hab, &q, 0, 0, 0, PM_REMOVE));
+}
+
+}  // namespace
+}  // namespace zvx
