@@ -24,6 +24,11 @@ constexpr ULONG WM_PM_ACTIVATE = 0x0FF1;
 // Asks a frame for its frame-creation flags.
 constexpr ULONG WM_QUERYFRAMEINFO_FLAGS = 0x0FF2;
 
+// Top-level windows are at most this many pixels wide and high: their
+// backing pixels must fit in memory whatever size a template or a program
+// asks for.
+constexpr LONG kMaxTopLevelSize = 4096;
+
 struct WindowClass {
   std::string name;
   PFNWP proc = nullptr;

@@ -414,7 +414,8 @@ HWND WinCreateWindow(HWND parent, const char* cls_name, const char* text, ULONG 
     w->id = USHORT(id);
     w->parent = parent;
     w->owner = c.find(owner) ? owner : 0;
-    w->x = x, w->y = y, w->cx = std::max<LONG>(cx, 0), w->cy = std::max<LONG>(cy, 0);
+    LONG most = parent == HWND_DESKTOP ? kMaxTopLevelSize : 0x7FFF;
+    w->x = x, w->y = y, w->cx = std::clamp<LONG>(cx, 0, most), w->cy = std::clamp<LONG>(cy, 0, most);
     w->text = text ? text : "";
     w->words.assign(it->second.extra, 0);
     w->queue = t_queue;

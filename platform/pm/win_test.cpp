@@ -495,6 +495,17 @@ TEST_F(WinTest, MalformedTemplatesFailWithTheirLine) {
         << c.text;
     EXPECT_EQ(error.rfind("line " + std::to_string(c.line) + ":", 0), 0u) << c.text << " -> " << error;
   }
+  // Sizes a template may ask for but memory cannot hold are cut down.
+  HWND huge = WinCreateDlgFromText(HWND_DESKTOP, 0, WinDefDlgProc,
+                                   "DIALOG 1 \"t\" 0 0 65535 65535 {\n}", nullptr, &error);
+  ASSERT_NE(huge, 0u) << error;
+  SWP swp;
+  WinQueryWindowPos(huge, &swp);
+  EXPECT_EQ(swp.cx, pm::kMaxTopLevelSize);
+  WinSetWindowPos(huge, 0, 0, 0, 100000, 5, SWP_SIZE);
+  WinQueryWindowPos(huge, &swp);
+  EXPECT_EQ(swp.cx, pm::kMaxTopLevelSize);
+  WinDestroyWindow(huge);
   // A template whose control class does not exist: no window is left over.
   EXPECT_EQ(WinCreateDlgFromText(HWND_DESKTOP, 0, WinDefDlgProc,
                                  "DIALOG 1 \"t\" 0 0 10 10 {\n CONTROL 2 \"\" 0 0 1 1 CLASS Nope\n}",

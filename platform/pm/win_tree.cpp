@@ -289,8 +289,12 @@ BOOL WinSetWindowPos(HWND hwnd, HWND behind, LONG x, LONG y, LONG cx, LONG cy, U
       w->x = x, w->y = y;
       moved = true;
     }
+    if (fl & SWP_SIZE) {
+      LONG most = w->parent == HWND_DESKTOP ? kMaxTopLevelSize : 0x7FFF;
+      cx = std::clamp<LONG>(cx, 0, most), cy = std::clamp<LONG>(cy, 0, most);
+    }
     if ((fl & SWP_SIZE) && (w->cx != cx || w->cy != cy)) {
-      w->cx = std::max<LONG>(cx, 0), w->cy = std::max<LONG>(cy, 0);
+      w->cx = cx, w->cy = cy;
       sized = true;
       if (w->surface) w->surface->resize(w->cx, w->cy, 0xFFFFFF);
     }
