@@ -62,3 +62,19 @@ endfunction()
 if(ZVX_TESTS)
   include(GoogleTest)
 endif()
+
+# zvx_resources(TARGET FILES...): checks each dialog template file (.zrc) at
+# build time (a malformed one fails the build with its line number) and
+# embeds it into TARGET, whose WinLoadDlg then finds its dialogs by number.
+function(zvx_resources target)
+  foreach(source ${ARGN})
+    get_filename_component(name ${source} NAME_WE)
+    set(generated ${CMAKE_CURRENT_BINARY_DIR}/${target}_${name}.zrc.cpp)
+    add_custom_command(OUTPUT ${generated}
+      COMMAND zrc ${source} --embed ${generated}
+      DEPENDS zrc ${source}
+      COMMENT "Checking and embedding ${name}.zrc")
+    target_sources(${target} PRIVATE ${generated})
+  endforeach()
+  target_link_libraries(${target} PRIVATE zvxpm)
+endfunction()

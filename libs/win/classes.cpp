@@ -1,0 +1,103 @@
+// The library's own window classes, registered by hooks made when the
+// library is loaded, so that every application has them from the end of its
+// construction.
+#include "win/application.h"
+
+namespace zvx {
+
+namespace {
+
+// Style bit of a form client that asks for keyboard navigation.
+constexpr ULONG keyboard_navigation = 0x1;
+
+ULONG dialog_code(HWND h) { return LONGFROMMR(WinSendMsg(h, WM_QUERYDLGCODE, nullptr, nullptr)); }
+
+// A character that is a child's mnemonic focuses that child (and clicks it
+// when it is a button).
+bool take_mnemonic(HWND client, USHORT character) {
+  HENUM children = WinBeginEnumWindows(client);
+  HWND matched = 0;
+  for (HWND h; !matched && (h = WinGetNextWindow(children));)
+    if (WinSendMsg(h, WM_MATCHMNEMONIC, MPFROMSHORT(character), nullptr)) matched = h;
+  WinEndEnumWindows(children);
+  if (!matched) return false;
+  WinSetFocus(HWND_DESKTOP, matched);
+  if (dialog_code(matched) & DLGC_BUTTON) WinSendMsg(matched, BM_CLICK, nullptr, nullptr);
+  return true;
+}
+
+// Tab, Backtab and the arrows move the focus among the client's items; the
+// new focus is clicked when it is a radio button. Newline and Enter click
+// the default button.
+bool navigate(HWND client, USHORT key) {
+  ULONG step;
+  switch (key) {
+    case VK_TAB: step = EDI_NEXTTABITEM; break;
+    case VK_BACKTAB: step = EDI_PREVTABITEM; break;
+    case VK_LEFT: case VK_UP: step = EDI_PREVGROUPITEM; break;
+    case VK_RIGHT: case VK_DOWN: step = EDI_NEXTGROUPITEM; break;
+    case VK_NEWLINE: case VK_ENTER: {
+      HENUM children = WinBeginEnumWindows(client);
+      HWND found = 0;
+      for (HWND h; !found && (h = WinGetNextWindow(children));) {
+        ULONG code = dialog_code(h);
+        if ((code & DLGC_BUTTON) && (code & DLGC_DEFAULT)) found = h;
+      }
+      WinEndEnumWindows(children);
+      if (found) WinSendMsg(found, BM_CLICK, nullptr, nullptr);
+      return true;
+    }
+    default: return false;
+  }
+  HWND next = WinEnumDlgItem(client, WinQueryFocus(HWND_DESKTOP), step);
+  if (next) {
+    WinSetFocus(HWND_DESKTOP, next);
+    if (dialog_code(next) & DLGC_RADIOBUTTON) WinSendMsg(next, BM_CLICK, nullptr, nullptr);
+  }
+  return true;
+}
+
+// The client area of a form: painted in its background colour, and with
+// keyboard navigation among its controls when its style asks for it.
+MRESULT form_client_proc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+  if (msg == WM_CHAR && (WinQueryWindowULong(hwnd, QWL_STYLE) & keyboard_navigation)) {
+    USHORT flags = SHORT1FROMMP(mp1), character = SHORT1FROMMP(mp2), key = SHORT2FROMMP(mp2);
+    bool down = !(flags & KC_KEYUP);
+    if (down && !(flags & KC_CTRL) && character != 0 && take_mnemonic(hwnd, character))
+      return MRFROMLONG(1);
+    if (down && (flags & (KC_KEYUP | KC_VIRTUALKEY)) == KC_VIRTUALKEY && navigate(hwnd, key))
+      return MRFROMLONG(1);
+    return WinDefWindowProc(hwnd, msg, mp1, mp2);
+  }
+  if (msg == WM_PAINT) {
+    RECTL update;
+    HPS hps = WinBeginPaint(hwnd, 0, &update);
+    GpiCreateLogColorTable(hps, 0, LCOLF_RGB, 0, 0, nullptr);
+    LONG colour = 0;
+    ULONG found = 0;
+    if (WinQueryPresParam(hwnd, PP_BACKGROUNDCOLOR, PP_BACKGROUNDCOLORINDEX, &found,
+                          sizeof colour, &colour, QPF_PURERGBCOLOR | QPF_ID2COLORINDEX) == 0)
+      colour = WinQuerySysColor(HWND_DESKTOP, SYSCLR_DIALOGBACKGROUND, 0);
+    WinFillRect(hps, &update, colour);
+    WinEndPaint(hps);
+    return nullptr;
+  }
+  return WinDefWindowProc(hwnd, msg, mp1, mp2);
+}
+
+ULONG register_form_client(ULONG anchor) {
+  return WinRegisterClass(anchor, "FormClient", form_client_proc, CS_SIZEREDRAW | CS_MOVENOTIFY, 0);
+}
+
+// Windows with a bevelled border: the window words hold the text, its
+// length and the two border widths.
+ULONG register_bevelled(ULONG anchor) {
+  return WinRegisterClass(anchor, "Bevelled", WinDefWindowProc, CS_SIZEREDRAW, 16);
+}
+
+GuiWindowRegistrar bevelled_registrar(register_bevelled);
+GuiWindowRegistrar form_client_registrar(register_form_client);
+
+}  // namespace
+
+}  // namespace zvx

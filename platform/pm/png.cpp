@@ -1,0 +1,142 @@
+// Surfaces to and from PNG files through libpng. A PNG is encoded in memory
+// first and written to a temporary file beside the target, then renamed over
+// it: a failure never leaves a partial picture behind.
+#include "platform/pmgpi.h"
+
+#include <png.h>
+
+#include <cerrno>
+#include <csetjmp>
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace zvx::pm {
+
+namespace {
+
+void append_bytes(png_structp png, png_bytep data, png_size_t length) {
+  auto* out = static_cast<std::vector<unsigned char>*>(png_get_io_ptr(png));
+  out->insert(out->end(), data, data + length);
+}
+
+void no_flush(png_structp) {}
+
+// libpng's own handlers print to the standard error stream; ours stay quiet
+// and leave the report to the return code.
+[[noreturn]] void quiet_error(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+void quiet_warning(png_structp, png_const_charp) {}
+
+// Encodes into `out`; false when libpng reports an error.
+bool encode(const Surface& surface, std::vector<unsigned char>& out) {
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, quiet_error, quiet_warning);
+  if (!png) return false;
+  png_infop info = png_create_info_struct(png);
+  std::vector<unsigned char> line(std::size_t(surface.width) * 3);
+  if (!info || setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, info ? &info : nullptr);
+    return false;
+  }
+  png_set_write_fn(png, &out, append_bytes, no_flush);
+  png_set_IHDR(png, info, png_uint_32(surface.width), png_uint_32(surface.height), 8,
+               PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  for (LONG r = 0; r < surface.height; ++r) {
+    const std::uint32_t* src = surface.row(r);
+    for (LONG x = 0; x < surface.width; ++x) {
+      line[std::size_t(x) * 3] = (src[x] >> 16) & 0xFF;
+      line[std::size_t(x) * 3 + 1] = (src[x] >> 8) & 0xFF;
+      line[std::size_t(x) * 3 + 2] = src[x] & 0xFF;
+    }
+    png_write_row(png, line.data());
+  }
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return true;
+}
+
+}  // namespace
+
+os::APIRET write_png(const Surface& surface, const std::string& path) {
+  if (surface.width <= 0 || surface.height <= 0 || path.empty())
+    return os::ERROR_INVALID_PARAMETER;
+  std::vector<unsigned char> bytes;
+  if (!encode(surface, bytes)) return os::ERROR_NOT_ENOUGH_MEMORY;
+
+  // A fresh name beside the target, created with the usual permissions
+  // (the process's umask applies, unlike with mkstemp).
+  static std::atomic<unsigned> serial{0};
+  std::string temporary;
+  int fd = -1;
+  for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
+    temporary = path + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(serial++);
+    fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EEXIST) return os::from_errno(errno);
+  }
+  if (fd < 0) return os::from_errno(EEXIST);
+  std::size_t done = 0;
+  int error = 0;
+  while (done < bytes.size()) {
+    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      error = n < 0 ? errno : ENOSPC;
+      break;
+    }
+    done += std::size_t(n);
+  }
+  if (::close(fd) != 0 && error == 0) error = errno;
+  if (error == 0 && std::rename(temporary.c_str(), path.c_str()) != 0) error = errno;
+  if (error != 0) {
+    ::unlink(temporary.c_str());
+    return os::from_errno(error);
+  }
+  return os::NO_ERROR;
+}
+
+os::APIRET read_png(const std::string& path, Surface& surface) {
+  std::FILE* file = std::fopen(path.c_str(), "rbe");
+  if (!file) return os::from_errno(errno);
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> closer(file, std::fclose);
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, quiet_error, quiet_warning);
+  if (!png) return os::ERROR_NOT_ENOUGH_MEMORY;
+  png_infop info = png_create_info_struct(png);
+  std::vector<unsigned char> line;
+  if (!info || setjmp(png_jmpbuf(png))) {
+    png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
+    return os::ERROR_INVALID_PARAMETER;
+  }
+  png_init_io(png, file);
+  png_read_info(png, info);
+  png_set_expand(png);
+  png_set_strip_16(png);
+  png_set_gray_to_rgb(png);
+  png_set_strip_alpha(png);
+  png_read_update_info(png, info);
+  png_uint_32 w = png_get_image_width(png, info), h = png_get_image_height(png, info);
+  if (w > 32768 || h > 32768 || png_get_channels(png, info) != 3) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    return os::ERROR_INVALID_PARAMETER;
+  }
+  line.resize(std::size_t(w) * 3 * h);
+  std::vector<png_bytep> rows(h);
+  for (png_uint_32 r = 0; r < h; ++r) rows[r] = line.data() + std::size_t(r) * w * 3;
+  png_read_image(png, rows.data());  // handles interlaced files too
+  surface.resize(LONG(w), LONG(h), 0);
+  for (png_uint_32 r = 0; r < h; ++r) {
+    std::uint32_t* dst = surface.row(LONG(r));
+    for (png_uint_32 x = 0; x < w; ++x)
+      dst[x] = std::uint32_t(rows[r][x * 3]) << 16 | std::uint32_t(rows[r][x * 3 + 1]) << 8 |
+               rows[r][x * 3 + 2];
+  }
+  png_destroy_read_struct(&png, &info, nullptr);
+  return os::NO_ERROR;
+}
+
+}  // namespace zvx::pm
