@@ -41,7 +41,7 @@ TEST(Strerror, ShippedFileHasATextForEveryCodeThePlatformReturns) {
   // Every "NAME = number," of the platform's code list needs a text in the
   // shipped OSO001.msg.
   std::ifstream header(test::source_dir() + "/platform/errors.h");
-  ASSERT_TRUE(header) << "ZVX_SOURCE_DIR";
+  ASSERT_TRUE(header) << test::source_dir();
   const std::regex entry(R"(^\s*(ERROR_\w+) = (\d+),)");
   std::string line;
   int codes = 0;

@@ -63,8 +63,6 @@ struct TopLevelParams {
   std::string title;                  // UTF-8
   bool visible = false;
 };
-// The former name, until the backends use the new one.
-using TopLevelSpec = TopLevelParams;
 
 class Backend {
 public:

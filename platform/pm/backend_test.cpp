@@ -1,6 +1,7 @@
 // The backends behind the core's seam: headless composition and PNG output,
 // the selection by ZVX_PM_BACKEND, and the X11 backend under a private Xvfb
 // (pixels shown, input and the window manager's close request delivered).
+#include "support/run.h"
 #include "platform/pm/backend.h"
 #include "platform/pmgpi.h"
 
@@ -204,8 +205,7 @@ TEST(X11Backend, ShowsPixelsAndDeliversInputAndCloseRequests) {
 class SampleProgram {
 public:
   SampleProgram() {
-    const char* bin = std::getenv("ZVX_BIN_DIR");
-    std::string path = std::string(bin ? bin : ".") + "/pmsample";
+    std::string path = test::bin_dir() + "/pmsample";
     char* argv[] = {path.data(), nullptr};
     if (posix_spawn(&pid_, path.c_str(), nullptr, nullptr, argv, environ) != 0) pid_ = -1;
   }

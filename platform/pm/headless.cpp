@@ -21,7 +21,7 @@ public:
   const char* name() const override { return "headless"; }
   SIZEL desktop_size() const override { return SIZEL{screen_cx, screen_cy}; }
 
-  os::APIRET create_window(HWND top, const TopLevelSpec& shape) override {
+  os::APIRET create_window(HWND top, const TopLevelParams& shape) override {
     std::lock_guard lock(mutex_);
     if (find(top)) return os::ERROR_INVALID_PARAMETER;
     Shown w;

@@ -117,7 +117,7 @@ public:
   const char* name() const override { return "x11"; }
   SIZEL desktop_size() const override { return desktop_; }
 
-  os::APIRET create_window(HWND top, const TopLevelSpec& shape) override {
+  os::APIRET create_window(HWND top, const TopLevelParams& shape) override {
     os::APIRET rc = os::NO_ERROR;
     call([&] {
       if (windows_.count(top)) {
