@@ -1,0 +1,102 @@
+#include "aid/crc.h"
+
+#include <array>
+#include <cstring>
+#include <new>
+
+namespace zvx {
+
+namespace {
+
+constexpr int slices = 16;
+
+// For each byte value: shift right eight times, XOR-ing the polynomial after
+// each shift that drops a 1 bit. Tables 1 to 15 extend table 0 by k bytes of 0.
+template <typename Word>
+constexpr void build_tables(Word* table, Word polynomial, int count) {
+  for (unsigned i = 0; i < 256; ++i) {
+    Word value = static_cast<Word>(i);
+    for (int bit = 0; bit < 8; ++bit) value = static_cast<Word>((value & 1) ? (value >> 1) ^ polynomial : value >> 1);
+    table[i] = value;
+  }
+  for (int k = 1; k < count; ++k)
+    for (unsigned i = 0; i < 256; ++i) {
+      const Word previous = table[(k - 1) * 256 + i];
+      table[k * 256 + i] = static_cast<Word>((previous >> 8) ^ table[previous & 0xFF]);
+    }
+}
+
+constexpr auto arc_table = [] {
+  std::array<std::uint16_t, 256> table{};
+  build_tables<std::uint16_t>(table.data(), 0xA001, 1);
+  return table;
+}();
+
+constexpr auto ieee_table = [] {
+  std::array<std::uint32_t, 256 * slices> table{};
+  build_tables<std::uint32_t>(table.data(), 0xEDB88320u, slices);
+  return table;
+}();
+
+// A shared pointer to a built-in table that never frees it.
+template <typename Word, std::size_t N>
+std::shared_ptr<const Word[]> built_in(const std::array<Word, N>& table) {
+  return std::shared_ptr<const Word[]>(table.data(), [](const Word*) {});
+}
+
+// A table of count * 256 entries for polynomial, or null when memory is short.
+template <typename Word>
+std::shared_ptr<const Word[]> own_table(Word polynomial, int count) {
+  Word* table = new (std::nothrow) Word[256 * count];
+  if (!table) return nullptr;
+  build_tables(table, polynomial, count);
+  try {
+    return std::shared_ptr<const Word[]>(table, [](const Word* t) { delete[] t; });
+  } catch (const std::bad_alloc&) {
+    delete[] table;
+    return nullptr;
+  }
+}
+
+std::uint32_t load_le32(const unsigned char* p) {
+  return p[0] | p[1] << 8 | p[2] << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+}
+
+}  // namespace
+
+CRC16::CRC16(std::uint16_t polynomial)
+    : table_(polynomial == 0xA001 ? built_in(arc_table) : own_table<std::uint16_t>(polynomial, 1)) {}
+
+CRC16& CRC16::update(const void* data, std::size_t size) {
+  const auto* p = static_cast<const unsigned char*>(data);
+  for (std::size_t i = 0; i < size; ++i) *this += p[i];
+  return *this;
+}
+
+CRC32::CRC32(std::uint32_t polynomial)
+    : table_(polynomial == 0xEDB88320u ? built_in(ieee_table) : own_table<std::uint32_t>(polynomial, slices)) {}
+
+CRC32& CRC32::update(const void* data, std::size_t size) {
+  if (!table_) return *this;
+  const std::uint32_t* t = table_.get();
+  const auto* p = static_cast<const unsigned char*>(data);
+  std::uint32_t x = ~value_;
+  // Sixteen bytes per step: each byte looks up the table that carries its
+  // contribution past the bytes that follow it in the step.
+  while (size >= 16) {
+    const std::uint32_t a = load_le32(p) ^ x, b = load_le32(p + 4), c = load_le32(p + 8), d = load_le32(p + 12);
+    x = t[15 * 256 + (a & 0xFF)] ^ t[14 * 256 + ((a >> 8) & 0xFF)] ^ t[13 * 256 + ((a >> 16) & 0xFF)] ^
+        t[12 * 256 + (a >> 24)] ^ t[11 * 256 + (b & 0xFF)] ^ t[10 * 256 + ((b >> 8) & 0xFF)] ^
+        t[9 * 256 + ((b >> 16) & 0xFF)] ^ t[8 * 256 + (b >> 24)] ^ t[7 * 256 + (c & 0xFF)] ^
+        t[6 * 256 + ((c >> 8) & 0xFF)] ^ t[5 * 256 + ((c >> 16) & 0xFF)] ^ t[4 * 256 + (c >> 24)] ^
+        t[3 * 256 + (d & 0xFF)] ^ t[2 * 256 + ((d >> 8) & 0xFF)] ^ t[1 * 256 + ((d >> 16) & 0xFF)] ^
+        t[d >> 24];
+    p += 16;
+    size -= 16;
+  }
+  while (size--) x = (x >> 8) ^ t[(x ^ *p++) & 0xFF];
+  value_ = ~x;
+  return *this;
+}
+
+}  // namespace zvx
