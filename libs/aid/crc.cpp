@@ -51,9 +51,9 @@ std::shared_ptr<const Word[]> own_table(Word polynomial, int count) {
   if (!table) return nullptr;
   build_tables(table, polynomial, count);
   try {
+    // On failure the constructor itself frees the table.
     return std::shared_ptr<const Word[]>(table, [](const Word* t) { delete[] t; });
   } catch (const std::bad_alloc&) {
-    delete[] table;
     return nullptr;
   }
 }
