@@ -4,6 +4,10 @@
 #include <cstring>
 #include <new>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace zvx {
 
 namespace {
@@ -62,6 +66,54 @@ std::uint32_t load_le32(const unsigned char* p) {
   return p[0] | p[1] << 8 | p[2] << 16 | static_cast<std::uint32_t>(p[3]) << 24;
 }
 
+#if defined(__x86_64__)
+// Folds 64-byte blocks with carry-less multiplication and reduces the result
+// to 32 bits (Barrett); constants for the reflected IEEE polynomial. x is the
+// complemented running CRC; size is at least 64 and a multiple of 16.
+#define ZVX_CLMUL __attribute__((target("pclmul,sse4.1")))
+ZVX_CLMUL __m128i load128(const unsigned char* q) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(q)); }
+// a times the two fold constants of k, added to next.
+ZVX_CLMUL __m128i fold(__m128i a, __m128i k, __m128i next) {
+  return _mm_xor_si128(_mm_xor_si128(_mm_clmulepi64_si128(a, k, 0x11), _mm_clmulepi64_si128(a, k, 0x00)), next);
+}
+
+ZVX_CLMUL std::uint32_t fold_ieee(std::uint32_t x, const unsigned char* p,
+                                                                   std::size_t size) {
+  const __m128i k1k2 = _mm_set_epi64x(0x01c6e41596, 0x0154442bd4);
+  const __m128i k3k4 = _mm_set_epi64x(0x00ccaa009e, 0x01751997d0);
+  const __m128i k5 = _mm_set_epi64x(0, 0x0163cd6124);
+  const __m128i poly = _mm_set_epi64x(0x01f7011641, 0x01db710641);
+  const __m128i low32 = _mm_setr_epi32(~0, 0, ~0, 0);
+  __m128i a = _mm_xor_si128(load128(p), _mm_cvtsi32_si128(static_cast<int>(x)));
+  __m128i b = load128(p + 16), c = load128(p + 32), d = load128(p + 48);
+  for (p += 64, size -= 64; size >= 64; p += 64, size -= 64) {
+    a = fold(a, k1k2, load128(p));
+    b = fold(b, k1k2, load128(p + 16));
+    c = fold(c, k1k2, load128(p + 32));
+    d = fold(d, k1k2, load128(p + 48));
+  }
+  a = fold(a, k3k4, b);
+  a = fold(a, k3k4, c);
+  a = fold(a, k3k4, d);
+  for (; size >= 16; p += 16, size -= 16) a = fold(a, k3k4, load128(p));
+  // 128 bits to 64, then to 32 by Barrett reduction.
+  __m128i t = _mm_clmulepi64_si128(a, k3k4, 0x10);
+  a = _mm_xor_si128(_mm_srli_si128(a, 8), t);
+  t = _mm_srli_si128(a, 4);
+  a = _mm_xor_si128(_mm_clmulepi64_si128(_mm_and_si128(a, low32), k5, 0x00), t);
+  t = _mm_clmulepi64_si128(_mm_and_si128(a, low32), poly, 0x10);
+  t = _mm_clmulepi64_si128(_mm_and_si128(t, low32), poly, 0x00);
+  return static_cast<std::uint32_t>(_mm_extract_epi32(_mm_xor_si128(a, t), 1));
+}
+
+#undef ZVX_CLMUL
+
+bool has_carryless_multiply() {
+  static const bool present = __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse4.1");
+  return present;
+}
+#endif
+
 }  // namespace
 
 CRC16::CRC16(std::uint16_t polynomial)
@@ -81,6 +133,14 @@ CRC32& CRC32::update(const void* data, std::size_t size) {
   const std::uint32_t* t = table_.get();
   const auto* p = static_cast<const unsigned char*>(data);
   std::uint32_t x = ~value_;
+#if defined(__x86_64__)
+  if (size >= 256 && t == ieee_table.data() && has_carryless_multiply()) {
+    const std::size_t bulk = size & ~std::size_t{15};
+    x = fold_ieee(x, p, bulk);
+    p += bulk;
+    size -= bulk;
+  }
+#endif
   // Sixteen bytes per step: each byte looks up the table that carries its
   // contribution past the bytes that follow it in the step.
   while (size >= 16) {

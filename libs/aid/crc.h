@@ -52,7 +52,8 @@ class CRC32 {
     }
     return *this;
   }
-  // The same as feeding the bytes one by one, sixteen bytes per step.
+  // The same as feeding the bytes one by one, much faster: sixteen bytes per
+  // step, or carry-less multiplication where the processor has it.
   CRC32& update(const void* data, std::size_t size);
 
   std::uint32_t value() const { return value_; }

@@ -63,7 +63,7 @@ TEST(CrcTest, OwnTablesAgreeWithBitByBitReference) {
     EXPECT_EQ(single.value(), expected) << std::hex << polynomial;
   }
   for (const std::uint32_t polynomial : {0x82F63B78u, 0xEDB88320u, 0xD5828281u}) {
-    for (const std::size_t size : {0, 1, 15, 16, 17, 31, 33, 1000}) {
+    for (const std::size_t size : {0, 1, 15, 16, 17, 31, 33, 255, 256, 257, 300, 511, 1000}) {
       const std::string part = bytes.substr(0, size);
       const std::uint32_t expected = ~reference_crc<std::uint32_t>(polynomial, ~0u, part);
       CRC32 bulk(polynomial), single(polynomial);
@@ -103,6 +103,7 @@ TEST(CrcTest, AgreesWithZlibPrefixByPrefix) {
     std::uint32_t value = 0;
     ASSERT_TRUE(expected >> std::hex >> value);
     ASSERT_EQ(crc.value(), value) << "prefix " << i;
+    ASSERT_EQ(CRC32().update(bytes.data(), i).value(), value) << "bulk prefix " << i;
     if (i < bytes.size()) crc += static_cast<unsigned char>(bytes[i]);
   }
 }
