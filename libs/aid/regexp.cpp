@@ -424,7 +424,8 @@ class Compiler {
 };
 
 // Which bytes a match can start with, following every path from the start
-// through the nodes that consume nothing.
+// through the nodes that consume nothing. A path that can end without
+// consuming, or a STAR, allows every byte.
 void compute_first(regexp_program& program) {
   unsigned char* first = program.first;
   std::memset(first, 0, 32);
@@ -466,6 +467,10 @@ void compute_first(regexp_program& program) {
       case OPEN:
       case CLOSE:
       case ITER:
+      case BOL:  // assertions consume nothing: the byte after them counts
+      case EOL:
+      case STARW:
+      case ENDW:
         if (next == none)
           every = true;
         else
@@ -501,6 +506,10 @@ class Matcher {
       : program_(program), code_(program.code.get()), text_(text), length_(length),
         line_start_(!(flags & regexp::not_at_start)), groups_(groups) {}
 
+  ~Matcher() {
+    if (stack_.capacity() > (std::size_t{1} << 20)) std::vector<Frame>().swap(stack_);
+  }
+
   int search() {
     try {
       loops_.assign(program_.loops, 0);
@@ -522,13 +531,13 @@ class Matcher {
     }
   }
 
- private:
   enum Kind : std::uint32_t { choice, star, group_start, group_length, loop };
   struct Frame {
     Kind kind;
     std::uint32_t node, position, value, fresh;
   };
 
+ private:
   bool letter_at(std::uint32_t p) const { return p < length_ && (_Ctype[text_[p]] & ctype_letter); }
   bool push(const Frame& frame) {
     if (stack_.size() >= max_frames) return false;
@@ -727,13 +736,18 @@ class Matcher {
   bool line_start_;
   subexp* groups_;
   std::vector<std::uint32_t> loops_;
-  std::vector<Frame> stack_;
+  // The stack's storage is kept per thread between searches (one allocation
+  // instead of one per call), and given back after an unusually deep search.
+  static thread_local std::vector<Frame> kept_stack_;
+  std::vector<Frame>& stack_ = kept_stack_;
   std::vector<std::uint64_t> memo_;
   bool memo_on_ = false;
   std::uint64_t steps_ = 0;
   std::uint64_t memo_threshold_ =
       std::uint64_t{8} * program_.node_count * (std::uint64_t{length_} + 1) + (std::uint64_t{1} << 16);
 };
+
+thread_local std::vector<Matcher::Frame> Matcher::kept_stack_;
 
 void write_byte(std::ostream& out, unsigned char b) {
   static const char digits[] = "0123456789abcdef";
