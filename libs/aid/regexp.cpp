@@ -99,6 +99,7 @@ struct regexp_program {
 };
 
 const char* const regexp::out_of_memory = "Out of memory";
+const char* const regexp::too_complex = "Search too complex for the subject";
 
 namespace {
 
@@ -592,7 +593,7 @@ class Matcher {
   // polynomial on patterns like (a|aa)*b.
   bool seen_before(std::uint32_t node, std::uint32_t p) {
     if (!memo_on_) {
-      if (++steps_ < memo_threshold_) return false;
+      if (steps_ < memo_threshold_) return false;
       memo_threshold_ = ~std::uint64_t{0};
       const std::uint64_t bits = std::uint64_t{program_.node_count} * (std::uint64_t{length_} + 1);
       if (bits > (std::uint64_t{1} << 28)) return false;
@@ -621,6 +622,7 @@ class Matcher {
     try {
       for (;;) {
         if (at == none) return 1;
+        if (++steps_ > step_limit_) return -2;
         bool ok = true;
         if (fresh == 0 && seen_before(at, p)) {
           ok = false;
@@ -745,6 +747,11 @@ class Matcher {
   std::uint64_t steps_ = 0;
   std::uint64_t memo_threshold_ =
       std::uint64_t{8} * program_.node_count * (std::uint64_t{length_} + 1) + (std::uint64_t{1} << 16);
+  // With the memory on, a search takes a few steps per (node, position) pair;
+  // only passes of nested repetitions that consume nothing can multiply
+  // beyond that, and the search gives up on them instead of running for ever.
+  std::uint64_t step_limit_ =
+      std::uint64_t{100} * program_.node_count * (std::uint64_t{length_} + 1) + std::uint64_t{2000000};
 };
 
 thread_local std::vector<Matcher::Frame> Matcher::kept_stack_;

@@ -63,8 +63,12 @@ class regexp {
   // Searches the first `length` bytes of `text` for the leftmost match.
   // Returns 1 when found, with groups resized to group_count() + 1 entries:
   // groups[0] the whole match, groups[n] the n-th parenthesised group. Returns
-  // 0 when there is no match or no program, and -1 when memory for the
-  // backtracking state ran out (message: out_of_memory).
+  // 0 when there is no match or no program, -1 when memory for the
+  // backtracking state ran out (message: out_of_memory), and -2 when the
+  // search gave up after a step limit that grows with the pattern and the
+  // subject (message: too_complex); only nested repetitions that can match
+  // the empty string, or a subject too long for the matcher's memory of tried
+  // positions, come near it.
   int compare(const char* text, unsigned length, unsigned flags, std::vector<subexp>& groups) const;
   int compare(const char* text, unsigned length, unsigned flags) const;
 
@@ -73,7 +77,8 @@ class regexp {
   // Writes the compiled program for inspection ("No program!" without one).
   void dump(std::ostream& out) const;
 
-  static const char* const out_of_memory;
+  static const char* const out_of_memory;  // "Out of memory"
+  static const char* const too_complex;    // "Search too complex for the subject"
 
  private:
   std::unique_ptr<regexp_program> program_;
