@@ -1,5 +1,6 @@
 #include "aid/regexp.h"
 
+#include <algorithm>
 #include <cstring>
 #include <cwchar>
 #include <cwctype>
@@ -588,23 +589,30 @@ class Matcher {
   }
 
   // Once the walk has taken many more steps than there are (node, position)
-  // pairs, it remembers the pairs it has tried. Reaching a pair again with no
-  // repeated group in a fresh pass can only fail again, so the walk stays
-  // polynomial on patterns like (a|aa)*b.
-  bool seen_before(std::uint32_t node, std::uint32_t p) {
+  // pairs, it remembers the states it has tried and fails at once on a state
+  // it meets again: without back-references the outcome from a state cannot
+  // change. A state is the node, the position and the number of repeated
+  // groups whose current pass has consumed nothing yet (those are always the
+  // innermost ones around the node, so the number says which). This keeps the
+  // walk polynomial on patterns like (a|aa)*b or (a*)*b.
+  bool seen_before(std::uint32_t node, std::uint32_t p, std::uint32_t fresh) {
     if (!memo_on_) {
       if (steps_ < memo_threshold_) return false;
       memo_threshold_ = ~std::uint64_t{0};
-      const std::uint64_t bits = std::uint64_t{program_.node_count} * (std::uint64_t{length_} + 1);
-      if (bits > (std::uint64_t{1} << 28)) return false;
+      const std::uint64_t plane = std::uint64_t{program_.node_count} * (std::uint64_t{length_} + 1);
+      planes_ = std::min<std::uint64_t>(program_.loops + 1, 4);
+      while (planes_ > 0 && planes_ * plane > (std::uint64_t{1} << 28)) --planes_;
+      if (planes_ == 0) return false;
       try {
-        memo_.assign((bits + 63) / 64, 0);
+        memo_.assign((planes_ * plane + 63) / 64, 0);
       } catch (const std::bad_alloc&) {
         return false;
       }
       memo_on_ = true;
     }
-    const std::uint64_t bit = std::uint64_t{program_.node_index[node]} * (std::uint64_t{length_} + 1) + p;
+    if (fresh >= planes_) return false;
+    const std::uint64_t bit =
+        (std::uint64_t{fresh} * program_.node_count + program_.node_index[node]) * (std::uint64_t{length_} + 1) + p;
     std::uint64_t& word = memo_[bit / 64];
     const std::uint64_t mask = std::uint64_t{1} << (bit % 64);
     if (word & mask) return true;
@@ -624,7 +632,7 @@ class Matcher {
         if (at == none) return 1;
         if (++steps_ > step_limit_) return -2;
         bool ok = true;
-        if (fresh == 0 && seen_before(at, p)) {
+        if (seen_before(at, p, fresh)) {
           ok = false;
         } else {
           const unsigned char* node = code_ + at;
@@ -744,14 +752,16 @@ class Matcher {
   std::vector<Frame>& stack_ = kept_stack_;
   std::vector<std::uint64_t> memo_;
   bool memo_on_ = false;
+  std::uint64_t planes_ = 0;
   std::uint64_t steps_ = 0;
   std::uint64_t memo_threshold_ =
       std::uint64_t{8} * program_.node_count * (std::uint64_t{length_} + 1) + (std::uint64_t{1} << 16);
-  // With the memory on, a search takes a few steps per (node, position) pair;
-  // only passes of nested repetitions that consume nothing can multiply
-  // beyond that, and the search gives up on them instead of running for ever.
+  // With the memory on, a search takes a few steps per state (more where a
+  // STAR gives back one byte after another); only passes of deeply nested
+  // repetitions that consume nothing can multiply beyond that, and the search
+  // gives up on them instead of running for ever.
   std::uint64_t step_limit_ =
-      std::uint64_t{100} * program_.node_count * (std::uint64_t{length_} + 1) + std::uint64_t{2000000};
+      std::uint64_t{100} * program_.node_count * (std::uint64_t{length_} + 1) + std::uint64_t{10000000};
 };
 
 thread_local std::vector<Matcher::Frame> Matcher::kept_stack_;

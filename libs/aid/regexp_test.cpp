@@ -202,15 +202,16 @@ TEST(RegexpTest, RegressionLongSubjectsDoNotExhaustTheStack) {
 }
 
 TEST(RegexpTest, RegressionNestedEmptyRepetitionsGiveUpCleanly) {
-  // Passes that consume nothing multiply as 2^20 here; the search stops at its
-  // step limit and says so.
   std::string empties;
   for (int i = 0; i < 20; ++i) empties += "()*";
-  const regexp re = compiled("(" + empties + ")*y");
+  // Remembered states keep one level of empty passes polynomial...
+  EXPECT_EQ(match("(" + empties + ")*y", "xxxx"), "none");
+  EXPECT_EQ(match("(" + empties + ")*x", "xxxx").substr(0, 4), "0,1 ");
+  // ...while six levels multiply beyond the step limit, and the search says so.
+  const regexp re = compiled("((((((" + empties + ")*)*)*)*)*)*y");
   std::vector<subexp> groups;
   EXPECT_EQ(re.compare("xxxx", 4, 0, groups), -2);
   EXPECT_STREQ(regexp::too_complex, "Search too complex for the subject");
-  EXPECT_EQ(match("(" + empties + ")*x", "xxxx").substr(0, 4), "0,1 ");
 }
 
 TEST(RegexpTest, MovedRegexpKeepsItsProgram) {
