@@ -12,10 +12,11 @@ namespace zvx {
 
 namespace {
 
+constexpr int slices16 = 8;
 constexpr int slices = 16;
 
 // For each byte value: shift right eight times, XOR-ing the polynomial after
-// each shift that drops a 1 bit. Tables 1 to 15 extend table 0 by k bytes of 0.
+// each shift that drops a 1 bit. Table k extends table 0 by k bytes of 0.
 template <typename Word>
 constexpr void build_tables(Word* table, Word polynomial, int count) {
   for (unsigned i = 0; i < 256; ++i) {
@@ -31,8 +32,8 @@ constexpr void build_tables(Word* table, Word polynomial, int count) {
 }
 
 constexpr auto arc_table = [] {
-  std::array<std::uint16_t, 256> table{};
-  build_tables<std::uint16_t>(table.data(), 0xA001, 1);
+  std::array<std::uint16_t, 256 * slices16> table{};
+  build_tables<std::uint16_t>(table.data(), 0xA001, slices16);
   return table;
 }();
 
@@ -117,11 +118,19 @@ bool has_carryless_multiply() {
 }  // namespace
 
 CRC16::CRC16(std::uint16_t polynomial)
-    : table_(polynomial == 0xA001 ? built_in(arc_table) : own_table<std::uint16_t>(polynomial, 1)) {}
+    : table_(polynomial == 0xA001 ? built_in(arc_table) : own_table<std::uint16_t>(polynomial, slices16)) {}
 
 CRC16& CRC16::update(const void* data, std::size_t size) {
+  if (!table_) return *this;
+  const std::uint16_t* t = table_.get();
   const auto* p = static_cast<const unsigned char*>(data);
-  for (std::size_t i = 0; i < size; ++i) *this += p[i];
+  std::uint32_t x = value_;
+  // Eight bytes per step; the value overlaps the first two of them.
+  for (; size >= 8; p += 8, size -= 8)
+    x = t[7 * 256 + ((p[0] ^ x) & 0xFF)] ^ t[6 * 256 + ((p[1] ^ (x >> 8)) & 0xFF)] ^ t[5 * 256 + p[2]] ^
+        t[4 * 256 + p[3]] ^ t[3 * 256 + p[4]] ^ t[2 * 256 + p[5]] ^ t[1 * 256 + p[6]] ^ t[p[7]];
+  for (; size; --size) x = t[(x ^ *p++) & 0xFF] ^ (x >> 8);
+  value_ = static_cast<std::uint16_t>(x);
   return *this;
 }
 

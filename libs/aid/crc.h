@@ -27,14 +27,16 @@ class CRC16 {
     if (table_) value_ = static_cast<std::uint16_t>(table_[(value_ ^ byte) & 0xFF] ^ (value_ >> 8));
     return *this;
   }
-  // The same as feeding the bytes one by one.
+  // The same as feeding the bytes one by one, eight bytes per step.
   CRC16& update(const void* data, std::size_t size);
 
   std::uint16_t value() const { return value_; }
   bool has_table() const { return table_ != nullptr; }
 
  private:
-  std::shared_ptr<const std::uint16_t[]> table_;  // 256 entries
+  // Eight tables of 256 entries; the first is the byte-at-a-time table, the
+  // others advance a byte's contribution by 1 to 7 further bytes.
+  std::shared_ptr<const std::uint16_t[]> table_;
   std::uint16_t value_ = 0;
 };
 

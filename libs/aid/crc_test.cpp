@@ -55,12 +55,15 @@ TEST(CrcTest, CheckValues) {
 TEST(CrcTest, OwnTablesAgreeWithBitByBitReference) {
   const std::string bytes = random_bytes(1000, 7);
   for (const std::uint16_t polynomial : {0x8408, 0xA001, 0x1021, 0x0001}) {
-    CRC16 bulk(polynomial), single(polynomial);
-    bulk.update(bytes.data(), bytes.size());
-    for (const char c : bytes) single += static_cast<unsigned char>(c);
-    const auto expected = reference_crc<std::uint16_t>(polynomial, 0, bytes);
-    EXPECT_EQ(bulk.value(), expected) << std::hex << polynomial;
-    EXPECT_EQ(single.value(), expected) << std::hex << polynomial;
+    for (const std::size_t size : {0, 1, 7, 8, 9, 17, 1000}) {
+      const std::string part = bytes.substr(0, size);
+      CRC16 bulk(polynomial), single(polynomial);
+      bulk.update(part.data(), part.size());
+      for (const char c : part) single += static_cast<unsigned char>(c);
+      const auto expected = reference_crc<std::uint16_t>(polynomial, 0, part);
+      EXPECT_EQ(bulk.value(), expected) << std::hex << polynomial << " size " << size;
+      EXPECT_EQ(single.value(), expected) << std::hex << polynomial << " size " << size;
+    }
   }
   for (const std::uint32_t polynomial : {0x82F63B78u, 0xEDB88320u, 0xD5828281u}) {
     for (const std::size_t size : {0, 1, 15, 16, 17, 31, 33, 255, 256, 257, 300, 511, 1000}) {
@@ -79,10 +82,15 @@ TEST(CrcTest, BulkUpdatesMayBeSplitAnywhere) {
   const std::string bytes = random_bytes(300, 3);
   CRC32 whole;
   whole.update(bytes.data(), bytes.size());
+  CRC16 whole16;
+  whole16.update(bytes.data(), bytes.size());
   for (std::size_t cut = 0; cut <= bytes.size(); cut += 7) {
     CRC32 split;
     split.update(bytes.data(), cut).update(bytes.data() + cut, bytes.size() - cut);
     EXPECT_EQ(split.value(), whole.value()) << cut;
+    CRC16 split16;
+    split16.update(bytes.data(), cut).update(bytes.data() + cut, bytes.size() - cut);
+    EXPECT_EQ(split16.value(), whole16.value()) << cut;
   }
 }
 
