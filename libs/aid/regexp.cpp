@@ -110,9 +110,8 @@ class Compiler {
       : program_(program), p_(pattern), limit_(pattern + length), terminator_(terminator) {}
 
   const char* run() {
-    const Piece whole = group(0, true);
+    group(0, true);
     if (!error_ && !ends_at(p_) && *p_ == ')') error_ = unmatched_close;
-    (void)whole;
     return error_;
   }
   const unsigned char* position() const { return p_; }

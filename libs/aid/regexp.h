@@ -6,20 +6,22 @@
 //   if (re.compare(text, length, 0, groups) == 1) ...;          // groups[0]: the match
 //
 // Syntax: ^ $ . [set] [^set] (group) x|y x* x+ x? \< \> and a backslash
-// before any other character for that character. A line end in a pattern
-// separates alternatives like "|". Inside a set, "]" or "-" first is literal,
-// "a-z" is a range, "[:name:]" adds the bytes of a character class (alpha,
-// digit, space, ...). Modifiers cannot follow a modifier. The leftmost match
-// wins; alternatives are tried in order and repetitions take as much as they
-// can. A repeated group whose pass consumes nothing ends the repetition.
-// \< matches where a letter follows a non-letter (or the subject's start),
-// \> where a non-letter (or the end) follows a letter; digits and "_" are not
-// letters.
+// before any other character for that character. ^ matches only at the start
+// of the subject (never with not_at_start), $ only at its end, . any byte. A
+// line end in a pattern separates alternatives like "|". Inside a set, "]" or
+// "-" first is literal, "a-z" is a range, "[:name:]" adds the bytes of a
+// character class of the current locale (alpha, digit, space, ...).
+// Modifiers cannot follow a modifier. The leftmost match wins; alternatives
+// are tried in order and repetitions take as much as they can. A repeated
+// group whose pass consumes nothing ends the repetition. \< matches where a
+// letter follows a non-letter (or the subject's start), \> where a non-letter
+// (or the end) follows a letter; digits and "_" are not letters.
 //
 // A regexp owns its compiled program; it can be moved, not copied. The group
 // array belongs to the caller (a std::vector) and compare() resizes it.
 // Matching keeps its backtracking state on the heap, so long subjects cannot
-// exhaust the call stack.
+// exhaust the call stack. compare() leaves the regexp unchanged: several
+// threads may search with one compiled regexp at once.
 #pragma once
 #include <cstdint>
 #include <iosfwd>
@@ -52,7 +54,8 @@ class regexp {
   regexp& operator=(regexp&&) noexcept;
 
   // Compiles at most `length` characters of `pattern`, stopping early at the
-  // character `terminator` (-1 for none; a backslash makes it literal). `end`
+  // character `terminator` (0 to 255, or -1 for none; a backslash before it
+  // makes it literal). `end`
   // is set to the first character not consumed. Returns null on success, or an
   // error text (static storage) after which the object holds no program.
   const char* compile(const char*& end, const char* pattern, unsigned length, unsigned flags, int terminator);
