@@ -88,6 +88,7 @@ struct regexp_program {
   std::uint32_t loops = 0;   // ITER/CHECK loop numbers handed out
   bool ignore_case = false;
   bool anchored = false;     // every match starts with BOL
+  bool word_start = false;   // every match starts with STARW
   int only_first = -1;       // the one byte a match can start with, if one
   unsigned char first[32] = {};
   std::vector<std::uint32_t> node_index;  // node offset -> node number
@@ -489,6 +490,7 @@ void compute_first(regexp_program& program) {
     }
   if (count != 1) program.only_first = -1;
   program.anchored = code[program.next(0)] == BOL;
+  program.word_start = code[program.next(0)] == STARW;
 }
 
 void index_nodes(regexp_program& program) {
@@ -526,6 +528,10 @@ class Matcher {
         } else {
           while (s < length_ && !in_set(program_.first, text_[s])) ++s;
         }
+      }
+      if (program_.word_start && !(letter_at(s) && !(s > 0 && letter_at(s - 1)))) {
+        if (s >= length_) return 0;
+        continue;
       }
       const int result = attempt(s);
       if (result != 0 || s >= length_) return result;

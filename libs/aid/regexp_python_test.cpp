@@ -134,12 +134,26 @@ std::string our_result(const std::string& pattern, unsigned flags, const std::st
   return out;
 }
 
+// Python's own backtracking can take for ever on some patterns; a case that
+// runs past its alarm is reported as "slow" and left out.
 const char* const python_matcher = R"(
-import re, sys
+import re, signal, sys
+class Slow(Exception):
+    pass
+def on_alarm(*_):
+    raise Slow()
+signal.signal(signal.SIGALRM, on_alarm)
 for line in open(sys.argv[1]):
     flags, pattern, text = line.split()
     options = re.ASCII | re.DOTALL | (re.IGNORECASE if flags == '1' else 0)
-    m = re.compile(bytes.fromhex(pattern[1:]).decode(), options).search(bytes.fromhex(text[1:]).decode())
+    signal.alarm(2)
+    try:
+        m = re.compile(bytes.fromhex(pattern[1:]).decode(), options).search(bytes.fromhex(text[1:]).decode())
+    except Slow:
+        print('slow')
+        continue
+    finally:
+        signal.alarm(0)
     if not m:
         print('none')
         continue
@@ -171,6 +185,7 @@ TEST(RegexpPythonTest, AgreesWithPythonRe) {
   for (const Case& c : cases) {
     std::string theirs;
     ASSERT_TRUE(std::getline(expected, theirs));
+    if (theirs == "slow") continue;
     const std::string ours = our_result(c.pattern.ours, c.flags, c.text);
     if (ours != theirs && mismatches++ < 20)
       ADD_FAILURE() << "pattern \"" << c.pattern.ours << "\" (python \"" << c.pattern.python << "\") flags "
