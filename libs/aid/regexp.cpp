@@ -1,0 +1,886 @@
+#include "aid/regexp.h"
+
+#include <algorithm>
+#include <cstring>
+#include <cwchar>
+#include <cwctype>
+#include <new>
+#include <ostream>
+
+#include "rtl/locale.h"
+
+namespace zvx {
+
+// The compiled program is a sequence of nodes: an opcode byte, a signed 32-bit
+// offset from the node to the next one in its chain (0: end of the chain,
+// which means success), then the operand. A BRANCH's alternative and a
+// STAR's or PLUS's repeated node follow its header directly.
+namespace {
+
+enum Op : unsigned char {
+  NOTHING = 0,
+  BOL = 1,
+  EOL = 2,
+  DOT = 3,
+  ANYOF = 4,    // 32-byte bit set
+  ANYBUT = 5,   // 32-byte bit set
+  BRANCH = 6,   // alternative follows; next: the next alternative
+  EXACTLY = 7,  // 32-bit length, the bytes
+  STAR = 8,     // repeated one-byte node follows
+  PLUS = 9,
+  STARW = 10,
+  ENDW = 11,
+  // A pass of a repeated group: ITER records where the pass started; CHECK
+  // leaves the repetition through its exit when the pass consumed nothing.
+  ITER = 12,   // 32-bit loop number
+  CHECK = 13,  // 32-bit loop number, 32-bit offset to the exit
+  OPEN = 20,   // 32-bit group number
+  CLOSE = 30,  // 32-bit group number
+};
+
+constexpr std::uint32_t header = 5;
+constexpr std::uint32_t none = 0xFFFFFFFF;
+constexpr unsigned max_nesting = 1000;
+constexpr std::uint32_t max_program = 1u << 30;
+constexpr std::size_t max_frames = std::size_t{1} << 25;
+
+const char* const null_pattern = "NULL regular expression pointer";
+const char* const modifier_first = "*, +, or ? are modifiers and must follow something";
+const char* const unmatched_open = "Unmatched '('";
+const char* const unmatched_close = "Unmatched ')'";
+const char* const unmatched_bracket = "unmatched '['";
+const char* const unknown_class = "Unknown character class";
+const char* const trailing_backslash = "trailing '\\'";
+const char* const no_literal_end = "Could not find the end of literal sequence";
+const char* const nested_too_deeply = "Groups nested too deeply";
+
+std::uint32_t read32(const unsigned char* p) {
+  std::uint32_t v;
+  std::memcpy(&v, p, 4);
+  return v;
+}
+void write32(unsigned char* p, std::uint32_t v) { std::memcpy(p, &v, 4); }
+
+bool in_set(const unsigned char* set, unsigned char c) { return set[c >> 3] & (1 << (c & 7)); }
+
+bool is_modifier(unsigned char c) { return c == '*' || c == '+' || c == '?'; }
+
+std::uint32_t operand_size(const unsigned char* node) {
+  switch (node[0]) {
+    case ANYOF:
+    case ANYBUT: return 32;
+    case EXACTLY: return 4 + read32(node + header);
+    case OPEN:
+    case CLOSE:
+    case ITER: return 4;
+    case CHECK: return 8;
+    default: return 0;
+  }
+}
+
+}  // namespace
+
+struct regexp_program {
+  std::unique_ptr<unsigned char[]> code;
+  std::uint32_t size = 0;
+  std::uint32_t allocated = 0;
+  std::uint32_t groups = 0;  // groups opened, group 0 included
+  std::uint32_t loops = 0;   // ITER/CHECK loop numbers handed out
+  bool ignore_case = false;
+  bool anchored = false;     // every match starts with BOL
+  bool word_start = false;   // every match starts with STARW
+  int only_first = -1;       // the one byte a match can start with, if one
+  unsigned char first[32] = {};
+  std::vector<std::uint32_t> node_index;  // node offset -> node number
+  std::uint32_t node_count = 0;
+
+  std::uint32_t next(std::uint32_t node) const {
+    const auto offset = static_cast<std::int32_t>(read32(&code[node + 1]));
+    return offset == 0 ? none : node + offset;
+  }
+};
+
+const char* const regexp::out_of_memory = "Out of memory";
+const char* const regexp::too_complex = "Search too complex for the subject";
+
+namespace {
+
+class Compiler {
+ public:
+  Compiler(regexp_program& program, const unsigned char* pattern, std::uint32_t length, int terminator)
+      : program_(program), p_(pattern), limit_(pattern + length), terminator_(terminator) {}
+
+  const char* run() {
+    group(0, true);
+    if (!error_ && !ends_at(p_) && *p_ == ')') error_ = unmatched_close;
+    return error_;
+  }
+  const unsigned char* position() const { return p_; }
+
+ private:
+  struct Piece {
+    std::uint32_t first = none, last = none;
+    bool simple = false;
+  };
+
+  bool ends_at(const unsigned char* q) const {
+    return q >= limit_ || (terminator_ >= 0 && *q == static_cast<unsigned char>(terminator_));
+  }
+  bool at_end() const { return ends_at(p_); }
+  // The character k places ahead, or -1 where the pattern ends before it.
+  int peek(std::uint32_t k) const {
+    for (std::uint32_t i = 0; i <= k; ++i)
+      if (ends_at(p_ + i)) return -1;
+    return p_[k];
+  }
+
+  bool reserve(std::uint32_t bytes) {
+    if (error_) return false;
+    if (bytes > max_program - program_.size) return fail(regexp::out_of_memory);
+    std::uint32_t wanted = program_.allocated ? program_.allocated : 16;
+    while (wanted < program_.size + bytes) wanted = wanted <= 65535 ? wanted * 2 : wanted + 65536;
+    if (wanted == program_.allocated) return true;
+    auto* grown = new (std::nothrow) unsigned char[wanted];
+    if (!grown) return fail(regexp::out_of_memory);
+    if (program_.size) std::memcpy(grown, program_.code.get(), program_.size);
+    program_.code.reset(grown);
+    program_.allocated = wanted;
+    return true;
+  }
+  bool fail(const char* text) {
+    if (!error_) error_ = text;
+    return false;
+  }
+
+  // Appends a node with room for its operand; returns its offset.
+  std::uint32_t node(Op op, std::uint32_t operand = 0) {
+    if (!reserve(header + operand)) return 0;
+    const std::uint32_t at = program_.size;
+    std::memset(&program_.code[at], 0, header + operand);
+    program_.code[at] = op;
+    program_.size += header + operand;
+    return at;
+  }
+  std::uint32_t node32(Op op, std::uint32_t value) {
+    const std::uint32_t at = node(op, 4);
+    if (!error_) write32(&program_.code[at + header], value);
+    return at;
+  }
+  // Opens a gap of `bytes` at `at`, moving the nodes from there on.
+  void insert(std::uint32_t at, std::uint32_t bytes) {
+    if (!reserve(bytes)) return;
+    std::memmove(&program_.code[at + bytes], &program_.code[at], program_.size - at);
+    std::memset(&program_.code[at], 0, bytes);
+    program_.size += bytes;
+  }
+  void link(std::uint32_t from, std::uint32_t to) {
+    if (!error_) write32(&program_.code[from + 1], static_cast<std::uint32_t>(static_cast<std::int32_t>(to - from)));
+  }
+
+  // A group: OPEN n, its alternatives, CLOSE n. Each alternative but the last
+  // gets a BRANCH in front whose next is the following alternative; all
+  // alternatives end at the CLOSE.
+  Piece group(unsigned depth, bool top) {
+    const std::uint32_t number = program_.groups++;
+    const std::uint32_t open = node32(OPEN, number);
+    std::vector<std::uint32_t> branches, tails;
+    std::uint32_t last_start = 0;
+    for (;;) {
+      const std::uint32_t start = program_.size;
+      Piece chain = sequence(depth);
+      if (error_) return {};
+      if (!at_end() && (*p_ == '|' || *p_ == '\n')) {
+        ++p_;
+        insert(start, header);
+        if (error_) return {};
+        program_.code[start] = BRANCH;
+        branches.push_back(start);
+        tails.push_back(chain.last + header);
+        continue;
+      }
+      tails.push_back(chain.last);
+      last_start = start;
+      break;
+    }
+    if (!top) {
+      if (at_end() || *p_ != ')') {
+        fail(unmatched_open);
+        return {};
+      }
+      ++p_;
+    }
+    const std::uint32_t close = node32(CLOSE, number);
+    link(open, open + header + 4);
+    for (std::size_t i = 0; i < branches.size(); ++i)
+      link(branches[i], i + 1 < branches.size() ? branches[i + 1] : last_start);
+    for (const std::uint32_t tail : tails) link(tail, close);
+    return {open, close, false};
+  }
+
+  // Pieces up to "|", a line end, ")" or the end; NOTHING when there are none.
+  Piece sequence(unsigned depth) {
+    Piece chain;
+    while (!error_ && !at_end() && *p_ != '|' && *p_ != '\n' && *p_ != ')') {
+      const Piece piece = repeat(depth);
+      if (error_) return {};
+      if (chain.first == none)
+        chain.first = piece.first;
+      else
+        link(chain.last, piece.first);
+      chain.last = piece.last;
+    }
+    if (chain.first == none) chain.first = chain.last = node(NOTHING);
+    return chain;
+  }
+
+  Piece repeat(unsigned depth) {
+    if (is_modifier(*p_)) {
+      fail(modifier_first);
+      return {};
+    }
+    const std::uint32_t start = program_.size;
+    Piece atom = this->atom(depth);
+    if (error_ || at_end() || !is_modifier(*p_)) return atom;
+    const unsigned char modifier = *p_++;
+    if (!at_end() && is_modifier(*p_)) {
+      fail(modifier_first);
+      return {};
+    }
+    if (modifier != '?' && atom.simple) {
+      insert(start, header);
+      if (!error_) program_.code[start] = modifier == '*' ? STAR : PLUS;
+      return {start, start, false};
+    }
+    if (modifier == '?') {  // BRANCH(x) then NOTHING, both ending after it
+      insert(start, header);
+      const std::uint32_t exit = node(NOTHING);
+      if (error_) return {};
+      program_.code[start] = BRANCH;
+      link(atom.last + header, exit);
+      link(start, exit);
+      return {start, exit, false};
+    }
+    const std::uint32_t loop = program_.loops++;
+    if (modifier == '*') {
+      // BRANCH(ITER k, x, CHECK k -> back to the BRANCH), then NOTHING.
+      const std::uint32_t shift = header + header + 4;
+      insert(start, shift);
+      if (error_) return {};
+      program_.code[start] = BRANCH;
+      program_.code[start + header] = ITER;
+      write32(&program_.code[start + 2 * header], loop);
+      link(start + header, atom.first + shift);
+      const std::uint32_t check = node(CHECK, 8);
+      const std::uint32_t exit = node(NOTHING);
+      if (error_) return {};
+      write32(&program_.code[check + header], loop);
+      write32(&program_.code[check + header + 4], exit - check);
+      link(atom.last + shift, check);
+      link(check, start);
+      link(start, exit);
+      return {start, exit, false};
+    }
+    // x+: ITER k, x, CHECK k, then BRANCH(back to ITER) or NOTHING.
+    const std::uint32_t shift = header + 4;
+    insert(start, shift);
+    if (error_) return {};
+    program_.code[start] = ITER;
+    write32(&program_.code[start + header], loop);
+    link(start, atom.first + shift);
+    const std::uint32_t check = node(CHECK, 8);
+    const std::uint32_t branch = node(BRANCH);
+    const std::uint32_t back = node(NOTHING);
+    const std::uint32_t exit = node(NOTHING);
+    if (error_) return {};
+    write32(&program_.code[check + header], loop);
+    write32(&program_.code[check + header + 4], exit - check);
+    link(atom.last + shift, check);
+    link(check, branch);
+    link(branch, exit);
+    link(back, start);
+    return {start, exit, false};
+  }
+
+  Piece atom(unsigned depth) {
+    const unsigned char c = *p_;
+    switch (c) {
+      case '^': ++p_; return single(node(BOL), false);
+      case '$': ++p_; return single(node(EOL), false);
+      case '.': ++p_; return single(node(DOT), true);
+      case '[': return bracket();
+      case '(':
+        ++p_;
+        if (depth + 1 > max_nesting) {
+          fail(nested_too_deeply);
+          return {};
+        }
+        return group(depth + 1, false);
+      case '\\': {
+        ++p_;
+        if (p_ >= limit_) {
+          fail(trailing_backslash);
+          return {};
+        }
+        const unsigned char escaped = *p_++;
+        if (escaped == '<') return single(node(STARW), false);
+        if (escaped == '>') return single(node(ENDW), false);
+        return literal(&escaped, 1);
+      }
+      default: break;
+    }
+    const unsigned char* run = p_;
+    while (!ends_at(run) && !std::strchr("^.[()|?+*\\$\n", *run)) ++run;  // strchr finds the NUL too
+    std::uint32_t length = static_cast<std::uint32_t>(run - p_);
+    if (length == 0) {
+      fail(no_literal_end);
+      return {};
+    }
+    if (length >= 2 && !ends_at(run) && is_modifier(*run)) --length;  // the modifier takes the last one
+    const unsigned char* text = p_;
+    p_ += length;
+    return literal(text, length);
+  }
+
+  Piece single(std::uint32_t at, bool simple) { return {at, at, simple}; }
+
+  Piece literal(const unsigned char* text, std::uint32_t length) {
+    if (length > max_program) {
+      fail(regexp::out_of_memory);
+      return {};
+    }
+    const std::uint32_t at = node(EXACTLY, 4 + length);
+    if (error_) return {};
+    write32(&program_.code[at + header], length);
+    std::memcpy(&program_.code[at + header + 4], text, length);
+    return {at, at, length == 1};
+  }
+
+  Piece bracket() {
+    ++p_;
+    Op op = ANYOF;
+    if (peek(0) == '^') {
+      op = ANYBUT;
+      ++p_;
+    }
+    unsigned char set[32] = {};
+    auto add = [&](unsigned char b) {
+      set[b >> 3] |= 1 << (b & 7);
+      if (program_.ignore_case) {
+        set[_Clower[b] >> 3] |= 1 << (_Clower[b] & 7);
+        set[_Cupper[b] >> 3] |= 1 << (_Cupper[b] & 7);
+      }
+    };
+    if (peek(0) == ']' || peek(0) == '-') add(*p_++);
+    for (;;) {
+      const int c = peek(0);
+      if (c < 0) {
+        fail(unmatched_bracket);
+        return {};
+      }
+      if (c == ']') {
+        ++p_;
+        break;
+      }
+      if (c == '[' && peek(1) == ':') {
+        const unsigned char* name = p_ + 2;
+        const unsigned char* q = name;
+        while (!ends_at(q) && *q != ':') ++q;
+        if (!ends_at(q) && !ends_at(q + 1) && q[1] == ']') {
+          char buffer[32];
+          const std::size_t length = q - name;
+          const std::wctype_t type = length < sizeof buffer ? (std::memcpy(buffer, name, length), buffer[length] = '\0',
+                                                                std::wctype(buffer))
+                                                             : 0;
+          if (!type) {
+            fail(unknown_class);
+            return {};
+          }
+          for (unsigned b = 0; b < 256; ++b) {
+            const std::wint_t wide = std::btowc(static_cast<int>(b));
+            if (wide != WEOF && std::iswctype(wide, type)) add(static_cast<unsigned char>(b));
+          }
+          p_ = q + 2;
+          continue;
+        }
+      }
+      const int dash = peek(1), last = peek(2);
+      if (dash == '-' && last >= 0 && last != ']') {
+        for (int b = c; b <= last; ++b) add(static_cast<unsigned char>(b));  // a reversed range adds nothing
+        p_ += 3;
+        continue;
+      }
+      add(static_cast<unsigned char>(c));
+      ++p_;
+    }
+    const std::uint32_t at = node(op, 32);
+    if (error_) return {};
+    std::memcpy(&program_.code[at + header], set, 32);
+    return {at, at, true};
+  }
+
+  regexp_program& program_;
+  const unsigned char* p_;
+  const unsigned char* limit_;
+  int terminator_;
+  const char* error_ = nullptr;
+};
+
+// Which bytes a match can start with, following every path from the start
+// through the nodes that consume nothing. A path that can end without
+// consuming, or a STAR, allows every byte.
+void compute_first(regexp_program& program) {
+  unsigned char* first = program.first;
+  std::memset(first, 0, 32);
+  const unsigned char* code = program.code.get();
+  auto add = [&](unsigned char b) {
+    first[b >> 3] |= 1 << (b & 7);
+    if (program.ignore_case) {
+      first[_Clower[b] >> 3] |= 1 << (_Clower[b] & 7);
+      first[_Cupper[b] >> 3] |= 1 << (_Cupper[b] & 7);
+    }
+  };
+  std::vector<bool> seen(program.size);
+  std::vector<std::uint32_t> work{0};
+  bool every = false;
+  while (!work.empty() && !every) {
+    const std::uint32_t at = work.back();
+    work.pop_back();
+    if (seen[at]) continue;
+    seen[at] = true;
+    const unsigned char* node = code + at;
+    const std::uint32_t next = program.next(at);
+    switch (node[0]) {
+      case EXACTLY: add(node[header + 4]); break;
+      case ANYOF:
+        for (int i = 0; i < 32; ++i) first[i] |= node[header + i];
+        break;
+      case ANYBUT:
+        for (int i = 0; i < 32; ++i) first[i] |= static_cast<unsigned char>(~node[header + i]);
+        break;
+      case PLUS: work.push_back(at + header); break;
+      case BRANCH:
+        work.push_back(at + header);
+        if (next != none) work.push_back(next);
+        break;
+      case CHECK:
+        work.push_back(at + read32(node + header + 4));
+        [[fallthrough]];
+      case NOTHING:
+      case OPEN:
+      case CLOSE:
+      case ITER:
+      case BOL:  // assertions consume nothing: the byte after them counts
+      case EOL:
+      case STARW:
+      case ENDW:
+        if (next == none)
+          every = true;
+        else
+          work.push_back(next);
+        break;
+      default: every = true; break;
+    }
+  }
+  if (every) std::memset(first, 0xFF, 32);
+  int count = 0;
+  for (unsigned b = 0; b < 256; ++b)
+    if (in_set(first, static_cast<unsigned char>(b))) {
+      ++count;
+      program.only_first = static_cast<int>(b);
+    }
+  if (count != 1) program.only_first = -1;
+  program.anchored = code[program.next(0)] == BOL;
+  program.word_start = code[program.next(0)] == STARW;
+}
+
+void index_nodes(regexp_program& program) {
+  program.node_index.assign(program.size, 0);
+  program.node_count = 0;
+  for (std::uint32_t at = 0; at < program.size; at += header + operand_size(&program.code[at]))
+    program.node_index[at] = program.node_count++;
+}
+
+// One search of a subject: depth-first over the program, with the choices
+// still open and the values to restore on the way back kept on a heap stack.
+class Matcher {
+ public:
+  Matcher(const regexp_program& program, const unsigned char* text, std::uint32_t length, unsigned flags,
+          subexp* groups)
+      : program_(program), code_(program.code.get()), text_(text), length_(length),
+        line_start_(!(flags & regexp::not_at_start)), groups_(groups) {}
+
+  ~Matcher() {
+    if (stack_.capacity() > (std::size_t{1} << 20)) std::vector<Frame>().swap(stack_);
+  }
+
+  int search() {
+    try {
+      loops_.assign(program_.loops, 0);
+    } catch (const std::bad_alloc&) {
+      return -1;
+    }
+    for (std::uint32_t s = 0;; ++s) {
+      if (program_.anchored && s > 0) return 0;
+      if (s < length_) {
+        if (program_.only_first >= 0) {
+          const void* found = std::memchr(text_ + s, program_.only_first, length_ - s);
+          s = found ? static_cast<std::uint32_t>(static_cast<const unsigned char*>(found) - text_) : length_;
+        } else {
+          while (s < length_ && !in_set(program_.first, text_[s])) ++s;
+        }
+      }
+      if (program_.word_start && !(letter_at(s) && !(s > 0 && letter_at(s - 1)))) {
+        if (s >= length_) return 0;
+        continue;
+      }
+      const int result = attempt(s);
+      if (result != 0 || s >= length_) return result;
+    }
+  }
+
+  enum Kind : std::uint32_t { choice, star, group_start, group_length, loop };
+  struct Frame {
+    Kind kind;
+    std::uint32_t node, position, value, fresh;
+  };
+
+ private:
+  bool letter_at(std::uint32_t p) const { return p < length_ && (_Ctype[text_[p]] & ctype_letter); }
+  bool push(const Frame& frame) {
+    if (stack_.size() >= max_frames) return false;
+    stack_.push_back(frame);
+    return true;
+  }
+
+  // Counts how many times the one-byte node at `at` matches from p on.
+  std::uint32_t count_run(std::uint32_t at, std::uint32_t p) const {
+    const unsigned char* node = code_ + at;
+    std::uint32_t q = p;
+    switch (node[0]) {
+      case DOT: return length_ - p;
+      case ANYOF:
+        while (q < length_ && in_set(node + header, text_[q])) ++q;
+        break;
+      case ANYBUT:
+        while (q < length_ && !in_set(node + header, text_[q])) ++q;
+        break;
+      case EXACTLY: {
+        const unsigned char c = node[header + 4];
+        if (program_.ignore_case) {
+          const unsigned char lower = _Clower[c];
+          while (q < length_ && _Clower[text_[q]] == lower) ++q;
+        } else {
+          while (q < length_ && text_[q] == c) ++q;
+        }
+        break;
+      }
+      default: break;
+    }
+    return q - p;
+  }
+
+  bool exactly(const unsigned char* node, std::uint32_t& p) const {
+    const std::uint32_t n = read32(node + header);
+    const unsigned char* literal = node + header + 4;
+    if (n > length_ - p) return false;
+    if (program_.ignore_case) {
+      for (std::uint32_t i = 0; i < n; ++i)
+        if (_Clower[text_[p + i]] != _Clower[literal[i]]) return false;
+    } else if (std::memcmp(text_ + p, literal, n) != 0) {
+      return false;
+    }
+    p += n;
+    return true;
+  }
+
+  // Once the walk has taken many more steps than there are (node, position)
+  // pairs, it remembers the states it has tried and fails at once on a state
+  // it meets again: without back-references the outcome from a state cannot
+  // change. A state is the node, the position and the number of repeated
+  // groups whose current pass has consumed nothing yet (those are always the
+  // innermost ones around the node, so the number says which). This keeps the
+  // walk polynomial on patterns like (a|aa)*b or (a*)*b.
+  bool seen_before(std::uint32_t node, std::uint32_t p, std::uint32_t fresh) {
+    if (!memo_on_) {
+      if (steps_ < memo_threshold_) return false;
+      memo_threshold_ = ~std::uint64_t{0};
+      const std::uint64_t plane = std::uint64_t{program_.node_count} * (std::uint64_t{length_} + 1);
+      planes_ = std::min<std::uint64_t>(program_.loops + 1, 4);
+      while (planes_ > 0 && planes_ * plane > (std::uint64_t{1} << 28)) --planes_;
+      if (planes_ == 0) return false;
+      try {
+        memo_.assign((planes_ * plane + 63) / 64, 0);
+      } catch (const std::bad_alloc&) {
+        return false;
+      }
+      memo_on_ = true;
+    }
+    if (fresh >= planes_) return false;
+    const std::uint64_t bit =
+        (std::uint64_t{fresh} * program_.node_count + program_.node_index[node]) * (std::uint64_t{length_} + 1) + p;
+    std::uint64_t& word = memo_[bit / 64];
+    const std::uint64_t mask = std::uint64_t{1} << (bit % 64);
+    if (word & mask) return true;
+    word |= mask;
+    return false;
+  }
+
+  int attempt(std::uint32_t start) {
+    if (groups_)
+      for (std::uint32_t i = 0; i < program_.groups; ++i) groups_[i] = subexp{};
+    stack_.clear();
+    std::uint32_t at = 0, p = start;
+    // Repeated groups in a pass that has consumed nothing yet.
+    std::uint32_t fresh = 0;
+    try {
+      for (;;) {
+        if (at == none) return 1;
+        if (++steps_ > step_limit_) return -2;
+        bool ok = true;
+        if (seen_before(at, p, fresh)) {
+          ok = false;
+        } else {
+          const unsigned char* node = code_ + at;
+          switch (node[0]) {
+            case NOTHING: break;
+            case BOL: ok = p == 0 && line_start_; break;
+            case EOL: ok = p == length_; break;
+            case DOT:
+              ok = p < length_;
+              ++p, fresh = 0;
+              break;
+            case ANYOF:
+            case ANYBUT:
+              ok = p < length_ && in_set(node + header, text_[p]) == (node[0] == ANYOF);
+              ++p, fresh = 0;
+              break;
+            case EXACTLY:
+              ok = exactly(node, p);
+              fresh = 0;
+              break;
+            case STARW: ok = letter_at(p) && !(p > 0 && letter_at(p - 1)); break;
+            case ENDW: ok = p > 0 && letter_at(p - 1) && !letter_at(p); break;
+            case BRANCH:
+              if (!push({choice, program_.next(at), p, 0, fresh})) return -1;
+              at += header;
+              continue;
+            case STAR:
+            case PLUS: {
+              const std::uint32_t minimum = node[0] == PLUS;
+              const std::uint32_t count = count_run(at + header, p);
+              if (count < minimum) {
+                ok = false;
+                break;
+              }
+              if (count > minimum && program_.next(at) != none && !push({star, at, p, count - 1, fresh}))
+                return -1;
+              p += count;
+              if (count) fresh = 0;
+              break;
+            }
+            case ITER: {
+              const std::uint32_t number = read32(node + header);
+              if (!stack_.empty() && !push({loop, number, 0, loops_[number], 0})) return -1;
+              loops_[number] = p;
+              ++fresh;
+              break;
+            }
+            case CHECK:
+              if (loops_[read32(node + header)] == p) {  // the pass consumed nothing: leave
+                --fresh;
+                at += read32(node + header + 4);
+                continue;
+              }
+              break;
+            case OPEN:
+            case CLOSE:
+              if (groups_) {
+                const std::uint32_t number = read32(node + header);
+                subexp& group = groups_[number];
+                if (node[0] == OPEN) {
+                  if (!stack_.empty() && !push({group_start, number, 0, group.start, 0})) return -1;
+                  group.start = p;
+                } else {
+                  if (!stack_.empty() && !push({group_length, number, 0, group.length, 0})) return -1;
+                  group.length = p - group.start;
+                }
+              }
+              break;
+            default: ok = false; break;
+          }
+        }
+        if (ok) {
+          at = program_.next(at);
+          continue;
+        }
+        // Back to the latest open choice, undoing what was recorded since.
+        for (;;) {
+          if (stack_.empty()) return 0;
+          Frame& frame = stack_.back();
+          if (frame.kind == choice) {
+            at = frame.node, p = frame.position, fresh = frame.fresh;
+            stack_.pop_back();
+            break;
+          }
+          if (frame.kind == star) {
+            at = program_.next(frame.node);
+            p = frame.position + frame.value;
+            fresh = frame.value ? 0 : frame.fresh;
+            const std::uint32_t minimum = code_[frame.node] == PLUS;
+            if (frame.value > minimum)
+              --frame.value;
+            else
+              stack_.pop_back();
+            break;
+          }
+          if (frame.kind == loop) loops_[frame.node] = frame.value;
+          if (frame.kind == group_start) groups_[frame.node].start = frame.value;
+          if (frame.kind == group_length) groups_[frame.node].length = frame.value;
+          stack_.pop_back();
+        }
+      }
+    } catch (const std::bad_alloc&) {
+      return -1;
+    }
+  }
+
+  const regexp_program& program_;
+  const unsigned char* code_;
+  const unsigned char* text_;
+  std::uint32_t length_;
+  bool line_start_;
+  subexp* groups_;
+  std::vector<std::uint32_t> loops_;
+  // The stack's storage is kept per thread between searches (one allocation
+  // instead of one per call), and given back after an unusually deep search.
+  static thread_local std::vector<Frame> kept_stack_;
+  std::vector<Frame>& stack_ = kept_stack_;
+  std::vector<std::uint64_t> memo_;
+  bool memo_on_ = false;
+  std::uint64_t planes_ = 0;
+  std::uint64_t steps_ = 0;
+  std::uint64_t memo_threshold_ =
+      std::uint64_t{8} * program_.node_count * (std::uint64_t{length_} + 1) + (std::uint64_t{1} << 16);
+  // With the memory on, a search takes a few steps per state (more where a
+  // STAR gives back one byte after another); only passes of deeply nested
+  // repetitions that consume nothing can multiply beyond that, and the search
+  // gives up on them instead of running for ever.
+  std::uint64_t step_limit_ =
+      std::uint64_t{100} * program_.node_count * (std::uint64_t{length_} + 1) + std::uint64_t{10000000};
+};
+
+thread_local std::vector<Matcher::Frame> Matcher::kept_stack_;
+
+void write_byte(std::ostream& out, unsigned char b) {
+  static const char digits[] = "0123456789abcdef";
+  out << "\\x" << digits[b >> 4] << digits[b & 15];
+}
+
+}  // namespace
+
+regexp::regexp() = default;
+regexp::~regexp() = default;
+regexp::regexp(regexp&&) noexcept = default;
+regexp& regexp::operator=(regexp&&) noexcept = default;
+
+const char* regexp::compile(const char*& end, const char* pattern, unsigned length, unsigned flags, int terminator) {
+  program_.reset();
+  end = pattern;
+  if (!pattern) return null_pattern;
+  auto program = std::unique_ptr<regexp_program>(new (std::nothrow) regexp_program);
+  if (!program) return out_of_memory;
+  program->ignore_case = flags & ignore_case;
+  try {
+    Compiler compiler(*program, reinterpret_cast<const unsigned char*>(pattern), length, terminator);
+    const char* error = compiler.run();
+    end = reinterpret_cast<const char*>(compiler.position());
+    if (error) return error;
+    compute_first(*program);
+    index_nodes(*program);
+  } catch (const std::bad_alloc&) {
+    return out_of_memory;
+  }
+  program_ = std::move(program);
+  return nullptr;
+}
+
+const char* regexp::compile(const char* pattern, unsigned length, unsigned flags) {
+  const char* end;
+  return compile(end, pattern, length, flags, -1);
+}
+
+const char* regexp::compile(const char*& end, const char* pattern, unsigned flags, int terminator) {
+  const std::size_t length = pattern ? std::strlen(pattern) : 0;
+  if (length > 0xFFFFFFFFu) {
+    program_.reset();
+    end = pattern;
+    return out_of_memory;
+  }
+  return compile(end, pattern, static_cast<unsigned>(length), flags, terminator);
+}
+
+int regexp::compare(const char* text, unsigned length, unsigned flags, std::vector<subexp>& groups) const {
+  if (!program_) return 0;
+  try {
+    groups.assign(program_->groups, subexp{});
+  } catch (const std::bad_alloc&) {
+    return -1;
+  }
+  Matcher matcher(*program_, reinterpret_cast<const unsigned char*>(text), length, flags, groups.data());
+  return matcher.search();
+}
+
+int regexp::compare(const char* text, unsigned length, unsigned flags) const {
+  if (!program_) return 0;
+  Matcher matcher(*program_, reinterpret_cast<const unsigned char*>(text), length, flags, nullptr);
+  return matcher.search();
+}
+
+unsigned regexp::group_count() const { return program_ ? program_->groups - 1 : 0; }
+
+void regexp::dump(std::ostream& out) const {
+  if (!program_) {
+    out << "No program!\n";
+    return;
+  }
+  const regexp_program& program = *program_;
+  out << "------\n" << "size = " << program.size << ", alloc = " << program.allocated << "\nFast Table = [";
+  for (const unsigned char b : program.first) write_byte(out, b);
+  out << "]\n";
+  static const char* const names[] = {"NOTHING", "BOL",     "EOL",  "DOT",  "ANYOF", "ANYBUT", "BRANCH",
+                                      "EXACTLY", "STAR",    "PLUS", "STARW", "ENDW", "ITER",   "CHECK"};
+  for (std::uint32_t at = 0; at < program.size;) {
+    const unsigned char* node = &program.code[at];
+    const std::uint32_t next = program.next(at);
+    out << at << ": (-> " << (next == none ? 0 : next) << ") ";
+    const unsigned char op = node[0];
+    if (op == OPEN || op == CLOSE) {
+      out << (op == OPEN ? "OPEN " : "CLOSE ") << read32(node + header);
+    } else if (op > CHECK) {
+      out << "Unknown OP (" << unsigned{op} << ") !\n";
+      break;
+    } else {
+      out << names[op];
+      if (op == ANYOF || op == ANYBUT) {
+        out << " [";
+        for (unsigned b = 0; b < 256; ++b)
+          if (in_set(node + header, static_cast<unsigned char>(b))) write_byte(out, static_cast<unsigned char>(b));
+        out << "]";
+      } else if (op == EXACTLY) {
+        const std::uint32_t n = read32(node + header);
+        out << " (" << n << ") \"";
+        out.write(reinterpret_cast<const char*>(node + header + 4), n);
+        out << "\"";
+      } else if (op == ITER) {
+        out << " " << read32(node + header);
+      } else if (op == CHECK) {
+        out << " " << read32(node + header) << " (exit -> " << at + read32(node + header + 4) << ")";
+      }
+    }
+    out << "\n";
+    at += header + operand_size(node);
+  }
+  out << "------\n";
+}
+
+}  // namespace zvx
