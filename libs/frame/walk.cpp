@@ -1,6 +1,7 @@
 #include "frame/walk.h"
 
 #include <cstring>
+#include <iostream>
 #include <set>
 #include <utility>
 #include <vector>
@@ -139,6 +140,24 @@ bool walk_operand(const char* operand, const WalkSettings& settings, WalkCounter
   std::string directory, pattern;
   split_filespec(operand, directory, pattern);
   return walk_filespec(directory, pattern, settings, counters, actions);
+}
+
+int walk_command_line(int argc, char** argv, const ProgramInfo& program, WalkSettings& settings,
+                      WalkCounters& counters, const WalkActions& actions,
+                      const std::function<bool(const char* operand)>& accept) {
+  bool any_operand = false;
+  const int status = parse_command_line(argc, argv, program, [&](const char* operand) {
+    if (accept && !accept(operand)) return false;
+    any_operand = true;
+    return walk_operand(operand, settings, counters, actions);
+  });
+  std::cout.flush();
+  if (status != frame_continue) return status;
+  if (!any_operand) {
+    print_error_message(4, program.usage);
+    return 1;
+  }
+  return frame_continue;
 }
 
 }  // namespace zvx

@@ -66,6 +66,18 @@ bool walk_filespec(const std::string& directory, const std::string& pattern, con
 bool walk_operand(const char* operand, const WalkSettings& settings, WalkCounters& counters,
                   const WalkActions& actions);
 
+struct ProgramInfo;
+
+// The command line of a file tool: each operand is walked as soon as it is
+// met, so a switch affects only the operands after it. `accept` may refuse an
+// operand (it reports why; the program then ends with status 1) or adjust the
+// settings first. Returns frame_continue after walking at least one operand,
+// so the tool goes on to its summary; else the exit status (message 4 when
+// there was no operand).
+int walk_command_line(int argc, char** argv, const ProgramInfo& program, WalkSettings& settings,
+                      WalkCounters& counters, const WalkActions& actions,
+                      const std::function<bool(const char* operand)>& accept = nullptr);
+
 // Whether the attribute byte x passes a mask: every must-have bit and no
 // bit outside the may-have set.
 inline bool passes_mask(std::uint32_t x, AttributeMask mask) {

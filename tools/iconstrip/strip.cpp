@@ -70,7 +70,6 @@ bool strip_entry(const WalkEntry& entry) {
 }
 
 int run(int argc, char** argv) {
-  bool any_operand = false;
   const ProgramInfo program{.help_number = help_number,
                             .notice = notice,
                             .usage = usage,
@@ -79,16 +78,8 @@ int run(int argc, char** argv) {
                             .uses_time = true,
                             .before_pass = InitialiseColourTable};
   const WalkActions actions{.file = strip_entry};
-  const int status = parse_command_line(argc, argv, program, [&](const char* operand) {
-    any_operand = true;
-    return walk_operand(operand, walk, counters, actions);
-  });
-  std::cout.flush();
+  const int status = walk_command_line(argc, argv, program, walk, counters, actions);
   if (status != frame_continue) return status;
-  if (!any_operand) {
-    print_error_message(4, usage);
-    return 1;
-  }
   if (summary) print_summary(63, deleted, counters.matched, counters.examined);
   return 0;
 }

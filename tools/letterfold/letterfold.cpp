@@ -146,7 +146,6 @@ bool fold_entry(const WalkEntry& entry) {
 }
 
 int run(int argc, char** argv) {
-  bool any_operand = false;
   const ProgramInfo program{.help_number = 205,
                             .notice = notice,
                             .usage = usage,
@@ -158,22 +157,16 @@ int run(int argc, char** argv) {
                               utf8 = os::user_codeset_is_utf8();
                             }};
   const WalkActions actions{.file = fold_entry};
-  const int status = parse_command_line(argc, argv, program, [&](const char* operand) {
+  const int status = walk_command_line(argc, argv, program, walk, counters, actions, [](const char* operand) {
     if (method == no_method) {
       print_error_message(24, operand, usage);
       return false;
     }
-    any_operand = true;
     // Only coloured name lines look at more than the selection needs.
     walk.entry_details = use_colours && !quiet;
-    return walk_operand(operand, walk, counters, actions);
+    return true;
   });
-  std::cout.flush();
   if (status != frame_continue) return status;
-  if (!any_operand) {
-    print_error_message(4, usage);
-    return 1;
-  }
   if (summary) print_summary(64, renamed, counters.matched, counters.examined);
   return 0;
 }
