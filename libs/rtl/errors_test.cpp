@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 #include <fstream>
-#include <regex>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -42,15 +42,15 @@ TEST(Strerror, ShippedFileHasATextForEveryCodeThePlatformReturns) {
   // shipped OSO001.msg.
   std::ifstream header(test::source_dir() + "/platform/errors.h");
   ASSERT_TRUE(header) << test::source_dir();
-  const std::regex entry(R"(^\s*(ERROR_\w+) = (\d+),)");
   std::string line;
   int codes = 0;
   while (std::getline(header, line)) {
-    std::smatch m;
-    if (!std::regex_search(line, m, entry)) continue;
+    std::istringstream words(line);
+    std::string name, equals;
+    int code = 0;
+    if (!(words >> name >> equals >> code) || name.rfind("ERROR_", 0) != 0 || equals != "=") continue;
     ++codes;
-    const int code = std::stoi(m[2]);
-    EXPECT_EQ(std::string(strerror(code)).rfind("Error SYS", 0), std::string::npos) << m[1];
+    EXPECT_EQ(std::string(strerror(code)).rfind("Error SYS", 0), std::string::npos) << name;
   }
   EXPECT_GT(codes, 0);
 }

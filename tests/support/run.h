@@ -13,9 +13,9 @@ struct RunResult {
 };
 
 struct RunOptions {
-  std::string input;                  // standard input
-  std::vector<std::string> env;       // "NAME=VALUE" added or replaced, "NAME" removed
-  std::string directory;              // working folder; empty: the current one
+  std::string input = {};             // standard input
+  std::vector<std::string> env = {};  // "NAME=VALUE" added or replaced, "NAME" removed
+  std::string directory = {};         // working folder; empty: the current one
 };
 
 // The folder of the built programs, and the source tree.
