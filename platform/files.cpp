@@ -385,14 +385,22 @@ APIRET read_directory(DirHandle handle, bool with_dot_entries, EntryDetail detai
   const int saved = ::open(".", O_PATH | O_DIRECTORY | O_CLOEXEC);
   const bool inside = saved >= 0 && ::fchdir(handle) == 0;
   const DirHandle lookup = inside ? current_directory : handle;
+  bool denied = false;
   for (Found& found : names) {
     DirectoryEntry entry;
     const mode_t type = detail == EntryDetail::selection ? type_of_entry(found.type) : 0;
     if (type != 0) {
       entry.status.attributes = attributes_of(lookup, found.name.c_str(), type, true);
       entry.status.inode = found.inode;
-    } else if (status_of(lookup, found.name.c_str(), detail == EntryDetail::full_and_ea_size, entry.status) != NO_ERROR) {
-      continue;
+    } else if (const APIRET rc = status_of(lookup, found.name.c_str(), detail == EntryDetail::full_and_ea_size,
+                                           entry.status)) {
+      // A directory that may be listed but not searched shows its names
+      // but none of their details: that is a refusal, not an empty folder.
+      if (rc == ERROR_ACCESS_DENIED) {
+        denied = true;
+        break;
+      }
+      continue;  // removed since the listing
     }
     entry.name = std::move(found.name);
     entries.push_back(std::move(entry));
@@ -402,6 +410,10 @@ APIRET read_directory(DirHandle handle, bool with_dot_entries, EntryDetail detai
     return last_error();
   }
   if (saved >= 0) ::close(saved);
+  if (denied) {
+    entries.clear();
+    return ERROR_ACCESS_DENIED;
+  }
   return NO_ERROR;
 }
 

@@ -1,5 +1,7 @@
 #include "platform/process.h"
 
+#include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <climits>
@@ -18,5 +20,39 @@ const std::string& executable_directory() {
 }
 
 void exit_process(int status) { ::_exit(status); }
+
+void ensure_standard_handles() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (::fcntl(fd, F_GETFD) != -1) continue;
+    // open returns the lowest free number, which is this one.
+    const int opened = ::open("/dev/null", O_RDWR);
+    if (opened >= 0 && opened != fd) ::close(opened);
+  }
+}
+
+namespace {
+
+volatile sig_atomic_t interruption = 0;
+
+extern "C" void note_interruption(int signal_number) { interruption = signal_number; }
+
+}  // namespace
+
+void watch_interruptions() {
+  struct sigaction action {};
+  action.sa_handler = note_interruption;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(signal_number, &action, nullptr);
+}
+
+bool interrupted() { return interruption != 0; }
+
+void end_by_interruption() {
+  const int signal_number = interruption;
+  if (signal_number == 0) return;
+  ::signal(signal_number, SIG_DFL);
+  ::raise(signal_number);
+}
 
 }  // namespace zvx::os

@@ -11,4 +11,18 @@ const std::string& executable_directory();
 // Ends the process at once with the given status; nothing is flushed.
 [[noreturn]] void exit_process(int status);
 
+// Opens /dev/null on any of the standard handles 0, 1 and 2 that is closed,
+// so that a file opened later never takes a standard handle's number (and is
+// then read or written as standard input or output by mistake).
+void ensure_standard_handles();
+
+// From now on an interrupt, termination or hang-up request (SIGINT, SIGTERM,
+// SIGHUP) only sets a flag, so that a long-running tool can stop between two
+// entries instead of in the middle of one.
+void watch_interruptions();
+bool interrupted();
+// Ends the process by the signal that interrupted it, as the shell expects
+// (after the tool has flushed what it wrote). Returns when there was none.
+void end_by_interruption();
+
 }  // namespace zvx::os

@@ -10,6 +10,7 @@
 #include "aid/selector.h"
 #include "con/messages.h"
 #include "platform/errors.h"
+#include "platform/process.h"
 #include "rtl/locale.h"
 #include "rtl/strings.h"
 #include "rtl/time.h"
@@ -212,8 +213,11 @@ int check_standard_output(int status) {
 }  // namespace
 
 int guarded_main(int argc, char** argv, int (*body)(int, char**)) {
+  os::ensure_standard_handles();
   try {
-    return check_standard_output(body(argc, argv));
+    const int status = check_standard_output(body(argc, argv));
+    os::end_by_interruption();
+    return status;
   } catch (const std::bad_alloc&) {
     print_syserror_message(os::ERROR_NOT_ENOUGH_MEMORY);
     return 1;

@@ -134,7 +134,10 @@ void format_file_time(std::ostream& out, std::uint16_t packed_date, std::uint16_
 
 // Runs a program's body, turning an allocation failure into the system
 // message for "not enough memory" and status 1, and a failure to write
-// standard output (a full disc) into an error line and status 1.
+// standard output (a full disc) into an error line and status 1. Closed
+// standard handles are opened on /dev/null first. A program interrupted
+// while it watched for interruptions ends by that signal once its output is
+// flushed.
 int guarded_main(int argc, char** argv, int (*body)(int, char**));
 
 }  // namespace zvx

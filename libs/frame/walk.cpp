@@ -8,6 +8,7 @@
 
 #include "con/messages.h"
 #include "frame/frame.h"
+#include "platform/process.h"
 #include "rtl/fnmatch.h"
 
 namespace zvx {
@@ -78,6 +79,7 @@ class Walker {
       for (const os::DirectoryEntry& e : entries) {
         if (is_dot_entry(e.name) || !descends(e.status.attributes)) continue;
         if (!entered_.insert({e.status.device, e.status.inode}).second) continue;
+        if (os::interrupted()) return false;
         path_.append(e.name);
         const WalkEntry entry{path_, root_length_, e.name.c_str(), dir, e.status};
         const Descent descent = actions_.enter_directory ? actions_.enter_directory(entry) : Descent::enter;
@@ -108,6 +110,7 @@ class Walker {
       if (fnmatch(pattern_.c_str(), e.name.c_str(), 0) != 0) continue;
       ++counters_.matched;
       ++matched;
+      if (os::interrupted()) return false;
       path_.append(e.name);
       const bool go_on = actions_.file(WalkEntry{path_, root_length_, e.name.c_str(), dir, e.status});
       path_.resize(length);
@@ -137,6 +140,12 @@ bool walk_filespec(const std::string& directory, const std::string& pattern, con
 
 bool walk_operand(const char* operand, const WalkSettings& settings, WalkCounters& counters,
                   const WalkActions& actions) {
+  // An empty operand names nothing; taken as "every file here" it would act
+  // on the current folder whenever a script passes an unset variable.
+  if (*operand == '\0') {
+    print_file_error(static_cast<int>(os::ERROR_INVALID_NAME), operand);
+    return true;
+  }
   std::string directory, pattern;
   split_filespec(operand, directory, pattern);
   return walk_filespec(directory, pattern, settings, counters, actions);
@@ -146,6 +155,7 @@ int walk_command_line(int argc, char** argv, const ProgramInfo& program, WalkSet
                       WalkCounters& counters, const WalkActions& actions,
                       const std::function<bool(const char* operand)>& accept) {
   bool any_operand = false;
+  os::watch_interruptions();
   const int status = parse_command_line(argc, argv, program, [&](const char* operand) {
     if (accept && !accept(operand)) return false;
     any_operand = true;

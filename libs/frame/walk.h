@@ -62,14 +62,17 @@ struct WalkActions {
 bool walk_filespec(const std::string& directory, const std::string& pattern, const WalkSettings& settings,
                    WalkCounters& counters, const WalkActions& actions);
 
-// split_filespec, then walk_filespec.
+// split_filespec, then walk_filespec. An empty operand is reported as an
+// invalid name and walks nothing.
 bool walk_operand(const char* operand, const WalkSettings& settings, WalkCounters& counters,
                   const WalkActions& actions);
 
 struct ProgramInfo;
 
 // The command line of a file tool: each operand is walked as soon as it is
-// met, so a switch affects only the operands after it. `accept` may refuse an
+// met, so a switch affects only the operands after it. An interruption
+// (SIGINT, SIGTERM, SIGHUP) stops the walk between two entries; the program
+// then ends by that signal once its output is flushed. `accept` may refuse an
 // operand (it reports why; the program then ends with status 1) or adjust the
 // settings first. Returns frame_continue after walking at least one operand,
 // so the tool goes on to its summary; else the exit status (message 4 when

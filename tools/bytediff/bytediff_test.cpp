@@ -144,6 +144,15 @@ TEST_F(Bytediff, FullOutputDiscIsAFailure) {
   EXPECT_EQ(r.err, "The device cannot be written to. \"standard output\"\n");
 }
 
+// With standard input closed, File1 must not take its handle and be compared
+// with itself: standard input reads as empty.
+TEST_F(Bytediff, ClosedStandardInputReadsAsEmpty) {
+  scratch.write("a", "x");
+  const RunResult r = run_command({"sh", "-c", "\"$0\" a <&-", bin_dir() + "/bytediff"}, {.directory = scratch.path()});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out.substr(r.out.size() - count_line(1).size()), count_line(1));
+}
+
 TEST_F(Bytediff, ReadErrorIsReportedNotTakenAsTheEnd) {
   // Reading /proc/self/mem at offset 0 fails with an input/output error.
   const RunResult r = run("bytediff", {"--", "/proc/self/mem", "/proc/self/mem"});

@@ -56,6 +56,9 @@ bool strip_entry(const WalkEntry& entry) {
     std::cout << text << ' ' << entry.path;
     ResetColour();
     std::cout << '\n';
+    // The line reaches its reader before the change it reports, so the
+    // listing and the file system agree even when the reader goes away.
+    if (!std::cout.flush()) return false;
   }
   if (no_action) return true;
   // Writing an empty value removes the attribute; a file without it counts

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 
@@ -114,6 +115,25 @@ TEST_F(Strip, EntryWithoutAttributesIsReported) {
   EXPECT_EQ(r.status, 0);
   EXPECT_NE(r.err.find(" \"pipe\""), std::string::npos) << r.err;
   EXPECT_EQ(r.out, summary("        0", "        1", "        1"));
+}
+
+// A folder whose names may be listed but not searched is a refusal, not an
+// empty folder. Needs a user that permissions apply to: as root the test
+// drops to "nobody".
+TEST_F(Strip, ListableButUnsearchableFolderIsDenied) {
+  scratch.write("listonly/f", "");
+  ::chmod(scratch.path().c_str(), 0777);
+  ::chmod((scratch / "listonly").c_str(), 0444);
+  std::vector<std::string> argv;
+  if (::geteuid() == 0) argv = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+  argv.push_back(bin_dir() + "/iconstrip");
+  argv.push_back("listonly/*");
+  RunOptions in_scratch;
+  in_scratch.directory = scratch.path();
+  const auto r = run_command(argv, in_scratch);
+  ::chmod((scratch / "listonly").c_str(), 0755);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "Access is denied. \"listonly/*\"\n");
 }
 
 TEST_F(Strip, NoFileSpecification) {

@@ -133,6 +133,9 @@ bool fold_entry(const WalkEntry& entry) {
     std::cout << entry.path << " -> " << entry.path.substr(0, entry.path.size() - std::strlen(entry.name)) << target;
     ResetColour();
     std::cout << '\n';
+    // The line reaches its reader before the change it reports, so the
+    // listing and the file system agree even when the reader goes away.
+    if (!std::cout.flush()) return false;
   }
   if (no_action) return true;
   // A name already in the requested case needs no rename.

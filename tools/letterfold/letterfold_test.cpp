@@ -1,6 +1,14 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <thread>
 
 #include <filesystem>
 #include <set>
@@ -8,6 +16,8 @@
 #include <vector>
 
 #include "support/scratch.h"
+
+extern char** environ;
 
 namespace zvx::test {
 namespace {
@@ -207,11 +217,13 @@ TEST_F(Letterfold, Utf8NamesChangeByCharacter) {
 // user that permissions apply to: as root the test drops to "nobody".
 TEST_F(Letterfold, UnreadableDirectoryReportedOnce) {
   scratch.write("top/locked/A", "");
+  scratch.write("top/listonly/C", "");  // names can be read, details cannot
   scratch.write("top/open/B", "");
   ::chmod(scratch.path().c_str(), 0777);
   for (const char* d : {"top", "top/open"}) ::chmod((scratch / d).c_str(), 0777);
   ::chmod((scratch / "top/open/B").c_str(), 0666);
   ::chmod((scratch / "top/locked").c_str(), 0);
+  ::chmod((scratch / "top/listonly").c_str(), 0444);
   std::vector<std::string> argv;
   if (::geteuid() == 0) argv = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
   for (const char* a : {"-S", "-LOWER", "-Q", "-U-", "top/"}) argv.push_back(a);
@@ -220,10 +232,71 @@ TEST_F(Letterfold, UnreadableDirectoryReportedOnce) {
   in_scratch.directory = scratch.path();
   const auto r = run_command(argv, in_scratch);
   ::chmod((scratch / "top/locked").c_str(), 0755);
+  ::chmod((scratch / "top/listonly").c_str(), 0755);
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.err, "Access is denied. \"top/locked/*\"\n");
+  EXPECT_EQ(r.err, "Access is denied. \"top/listonly/C\"\nAccess is denied. \"top/locked/*\"\n");
+  EXPECT_TRUE(std::filesystem::exists(scratch / "top/listonly/C"));
   EXPECT_TRUE(std::filesystem::exists(scratch / "top/open/b"));
   EXPECT_TRUE(std::filesystem::exists(scratch / "top/locked/A"));
+}
+
+// An empty operand (an unset variable in a script) names nothing; it must not
+// stand for every file of the current folder.
+TEST_F(Letterfold, EmptyOperandRenamesNothing) {
+  scratch.write("ONE", "");
+  const auto r = run("letterfold", {"-LOWER", "", "-U-"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "The name is not valid. \"\"\n");
+  EXPECT_TRUE(std::filesystem::exists(scratch / "ONE"));
+}
+
+// Interrupted in the middle of a large folder, the program stops between two
+// entries: every rename it listed was made, none was made unlisted, and it
+// ends by the signal.
+TEST_F(Letterfold, InterruptionStopsBetweenEntries) {
+  const int count = 20000;
+  scratch.mkdir("big");
+  for (int i = 0; i < count; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "F%05d.TXT", i);
+    const int fd = ::open((scratch / (std::string("big/") + name)).c_str(), O_CREAT | O_WRONLY, 0644);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+  }
+  int out[2];
+  ASSERT_EQ(::pipe(out), 0);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+  posix_spawn_file_actions_addclose(&actions, out[0]);
+  posix_spawn_file_actions_addchdir_np(&actions, scratch.path().c_str());
+  const std::string program = bin_dir() + "/letterfold";
+  char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>("-LOWER"), const_cast<char*>("big/*"), nullptr};
+  pid_t pid = 0;
+  ASSERT_EQ(::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ), 0);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(out[1]);
+  // Nothing is read yet: the program fills the pipe and waits in a write.
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ASSERT_EQ(::kill(pid, SIGINT), 0);
+  std::string listing;
+  char buffer[65536];
+  for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;) listing.append(buffer, static_cast<std::size_t>(n));
+  ::close(out[0]);
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFSIGNALED(status)) << status;
+  EXPECT_EQ(WTERMSIG(status), SIGINT);
+  int listed = 0;
+  for (char c : listing) listed += c == '\n';
+  int renamed = 0;
+  for (const auto& e : std::filesystem::directory_iterator(scratch / "big"))
+    renamed += e.path().filename().string()[0] == 'f';
+  EXPECT_GT(listed, 0);
+  EXPECT_LT(listed, count);
+  EXPECT_EQ(renamed, listed);
+  EXPECT_EQ(listing.back(), '\n');  // no line cut short
 }
 
 }  // namespace
