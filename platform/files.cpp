@@ -542,3 +542,43 @@ HandleType query_handle_type(FileHandle handle) {
 }
 
 }  // namespace zvx::os
+
+// ---------------------------------------------------------------------------
+// Replacing a file's contents in one step.
+
+#include <atomic>
+
+namespace zvx::os {
+
+APIRET replace_file(const char* path, const void* data, std::size_t size) {
+  if (!*path) return ERROR_INVALID_NAME;
+  struct stat st;
+  const bool existing = ::lstat(path, &st) == 0;
+  if (existing && S_ISLNK(st.st_mode)) return ERROR_TOO_MANY_LINKS;
+  if (existing && !S_ISREG(st.st_mode)) return ERROR_NOT_REGULAR_FILE;
+  if (!existing && errno != ENOENT) return last_error();
+
+  // A fresh name beside the target: O_EXCL and O_NOFOLLOW never reuse or
+  // follow an entry someone else put there. Created with 0666 so that the
+  // umask applies to a new file, as it would with a plain create.
+  static std::atomic<unsigned> serial{0};
+  std::string temporary;
+  int fd = -1;
+  for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
+    temporary = std::string(path) + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(serial++);
+    fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EEXIST) return errno == ENOENT ? missing_entry(path) : last_error();
+  }
+  if (fd < 0) return ERROR_FILE_EXISTS;
+
+  APIRET rc = existing && ::fchmod(fd, st.st_mode & 0777) != 0 ? last_error() : NO_ERROR;
+  if (rc == NO_ERROR) rc = write_file(fd, data, size);
+  if (rc == NO_ERROR) rc = commit_file(fd);
+  const APIRET closed = close_file(fd);
+  if (rc == NO_ERROR) rc = closed;
+  if (rc == NO_ERROR && ::rename(temporary.c_str(), path) != 0) rc = last_error();
+  if (rc != NO_ERROR) ::unlink(temporary.c_str());
+  return rc;
+}
+
+}  // namespace zvx::os

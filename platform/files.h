@@ -158,3 +158,19 @@ enum class HandleType { file, character_device, pipe, unknown };
 HandleType query_handle_type(FileHandle handle);
 
 }  // namespace zvx::os
+
+// ---------------------------------------------------------------------------
+// Replacing a file's contents in one step.
+namespace zvx::os {
+
+// Makes `path` a regular file holding exactly `size` bytes of `data`. The
+// bytes go to a fresh, uniquely named file beside the target, which is
+// flushed to the disc and then renamed over it: a reader sees the old
+// contents or the new, and a failure leaves the target as it was and no
+// temporary behind. An existing target keeps its permission bits (a new one
+// gets 0666 less the umask). A target that is a symbolic link is refused
+// with ERROR_TOO_MANY_LINKS, a directory, device or FIFO with
+// ERROR_NOT_REGULAR_FILE: the name is never replaced by something else.
+APIRET replace_file(const char* path, const void* data, std::size_t size);
+
+}  // namespace zvx::os

@@ -1,17 +1,16 @@
 // Surfaces to and from PNG files through libpng. A PNG is encoded in memory
-// first and written to a temporary file beside the target, then renamed over
-// it: a failure never leaves a partial picture behind.
+// first and then stored with os::replace_file: a failure never leaves a
+// partial picture behind, and a target that is not a regular file is refused.
 #include "platform/pmgpi.h"
+
+#include "platform/files.h"
 
 #include <png.h>
 
 #include <cerrno>
 #include <csetjmp>
 #include <cstdio>
-#include <fcntl.h>
-#include <unistd.h>
 
-#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
@@ -68,36 +67,7 @@ os::APIRET write_png(const Surface& surface, const std::string& path) {
     return os::ERROR_INVALID_PARAMETER;
   std::vector<unsigned char> bytes;
   if (!encode(surface, bytes)) return os::ERROR_NOT_ENOUGH_MEMORY;
-
-  // A fresh name beside the target, created with the usual permissions
-  // (the process's umask applies, unlike with mkstemp).
-  static std::atomic<unsigned> serial{0};
-  std::string temporary;
-  int fd = -1;
-  for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
-    temporary = path + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(serial++);
-    fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST) return os::from_errno(errno);
-  }
-  if (fd < 0) return os::from_errno(EEXIST);
-  std::size_t done = 0;
-  int error = 0;
-  while (done < bytes.size()) {
-    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      error = n < 0 ? errno : ENOSPC;
-      break;
-    }
-    done += std::size_t(n);
-  }
-  if (::close(fd) != 0 && error == 0) error = errno;
-  if (error == 0 && std::rename(temporary.c_str(), path.c_str()) != 0) error = errno;
-  if (error != 0) {
-    ::unlink(temporary.c_str());
-    return os::from_errno(error);
-  }
-  return os::NO_ERROR;
+  return os::replace_file(path.c_str(), bytes.data(), bytes.size());
 }
 
 os::APIRET read_png(const std::string& path, Surface& surface) {

@@ -16,8 +16,6 @@
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -32,33 +30,21 @@ enum : unsigned {
 };
 constexpr const char* kUsage = "zrc FILE.zrc [--embed OUT.cpp | --render ID OUT.png]";
 
-bool read_file(const std::string& path, std::string& text) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream s;
-  s << in.rdbuf();
-  text = s.str();
-  return !in.bad();
-}
-
-// Writes beside the target and renames, so a failed run leaves no partial file.
-bool write_file(const std::string& path, const std::string& text) {
-  std::string temp = path + ".tmp";
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
-    out << text;
-    out.flush();
-    if (!out) {
-      std::remove(temp.c_str());
-      return false;
-    }
+// The whole template, read through the platform: only a regular file is
+// read (a directory, device or FIFO is refused at once, never waited on).
+os::APIRET read_template(const std::string& path, std::string& text) {
+  os::FileHandle handle = os::no_handle;
+  if (os::APIRET rc = os::open_file(path.c_str(), os::OpenRequest{}, handle)) return rc;
+  char buffer[65536];
+  os::APIRET rc = os::NO_ERROR;
+  for (;;) {
+    std::size_t got = 0;
+    rc = os::read_file(handle, buffer, sizeof buffer, got);
+    if (rc != os::NO_ERROR || got == 0) break;
+    text.append(buffer, got);
   }
-  if (std::rename(temp.c_str(), path.c_str()) != 0) {
-    std::remove(temp.c_str());
-    return false;
-  }
-  return true;
+  os::close_file(handle);
+  return rc;
 }
 
 // The template text as a byte array (any byte survives), and one
@@ -123,7 +109,7 @@ int render(const std::string& text, const std::vector<pm::TemplateItem>& dialogs
     QMSG q;
     while (WinPeekMsg(hab, &q, 0, 0, 0, PM_REMOVE)) WinDispatchMsg(hab, &q);
     if (os::APIRET rc = WinSaveWindowPNG(dlg, png)) {
-      print_syserror_message(rc, png.c_str());
+      print_file_error(int(rc), png.c_str());
       status = 1;
     }
     WinDestroyWindow(dlg);
@@ -143,8 +129,8 @@ int run(int argc, char** argv) {
   }
   const std::string& file = args[0];
   std::string text;
-  if (!read_file(file, text)) {
-    print_file_error(errno ? errno : ENOENT, file.c_str());
+  if (os::APIRET rc = read_template(file, text)) {
+    print_file_error(int(rc), file.c_str());
     return 1;
   }
   std::vector<pm::TemplateItem> dialogs;
@@ -161,8 +147,9 @@ int run(int argc, char** argv) {
     return 1;
   }
   if (embed) {
-    if (!write_file(args[2], embedding(text, dialogs))) {
-      print_file_error(errno ? errno : EIO, args[2].c_str());
+    const std::string source = embedding(text, dialogs);
+    if (os::APIRET rc = os::replace_file(args[2].c_str(), source.data(), source.size())) {
+      print_file_error(int(rc), args[2].c_str());
       return 1;
     }
     return 0;

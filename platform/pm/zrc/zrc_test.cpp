@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <fstream>
 
@@ -61,6 +65,86 @@ TEST_F(ZrcTest, RenderDrawsTheDialogToPng) {
   EXPECT_EQ(run("zrc", {file, "--render", "6", scratch / "x.png"}).status, 1);
   EXPECT_EQ(run("zrc", {file, "--render"}).status, 2);
   EXPECT_EQ(run("zrc", {scratch / "missing.zrc"}).status, 1);
+}
+
+// --embed wrote OUT.tmp with a truncating open: a user's OUT.tmp was lost and
+// a symbolic link planted there had its target overwritten.
+TEST_F(ZrcTest, EmbedLeavesAnExistingTmpAndItsLinkTargetAlone) {
+  std::string file = scratch.write("good.zrc", kGood);
+  std::string victim = scratch.write("victim", "keep");
+  scratch.write("plain/out.cpp.tmp", "mine");
+  scratch.mkdir("linked");
+  ASSERT_EQ(::symlink(victim.c_str(), (scratch / "linked/out.cpp.tmp").c_str()), 0);
+  for (const char* folder : {"plain", "linked"}) {
+    auto r = run("zrc", {file, "--embed", scratch / (std::string(folder) + "/out.cpp")});
+    ASSERT_EQ(r.status, 0) << folder << ": " << r.err;
+    EXPECT_NE(scratch.read(std::string(folder) + "/out.cpp").find("register_dialog_template(5u"),
+              std::string::npos);
+  }
+  EXPECT_EQ(scratch.read("plain/out.cpp.tmp"), "mine");
+  EXPECT_EQ(scratch.read("victim"), "keep");
+  struct stat st;
+  ASSERT_EQ(::lstat((scratch / "linked/out.cpp.tmp").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+}
+
+// `--render ID /dev/full` as root replaced the device node with a file: a
+// target that is not a regular file is refused, for --embed too, and stays.
+TEST_F(ZrcTest, OutputThatIsNotRegularFileIsRefusedAndKept) {
+  std::string file = scratch.write("good.zrc", kGood);
+  std::string victim = scratch.write("victim", "keep");
+  ASSERT_EQ(::mkfifo((scratch / "fifo").c_str(), 0600), 0);
+  scratch.mkdir("folder");
+  ASSERT_EQ(::symlink(victim.c_str(), (scratch / "link").c_str()), 0);
+  std::vector<std::string> targets = {"fifo", "folder", "link"};
+  if (::mknod((scratch / "full").c_str(), S_IFCHR | 0600, makedev(1, 7)) == 0) targets.push_back("full");
+  for (const std::string& name : targets) {
+    const std::string target = scratch / name;
+    struct stat before, after;
+    ASSERT_EQ(::lstat(target.c_str(), &before), 0);
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{file, "--render", "5", target}, {file, "--embed", target}}) {
+      auto r = run("zrc", args);
+      EXPECT_EQ(r.status, 1) << name;
+      EXPECT_NE(r.err.find("\"" + target + "\""), std::string::npos) << r.err;
+      EXPECT_NE(r.err.find(name == "link" ? "symbolic link" : "not a regular file"), std::string::npos) << r.err;
+    }
+    ASSERT_EQ(::lstat(target.c_str(), &after), 0);
+    EXPECT_EQ(after.st_mode, before.st_mode) << name;
+    EXPECT_EQ(after.st_ino, before.st_ino) << name;
+  }
+  EXPECT_EQ(scratch.read("victim"), "keep");
+}
+
+// Raw errno values were reported as system codes ("Error SYS00013"), a
+// folder was read as an empty template, a FIFO hung zrc, and a failed
+// --render did not name its file. Each now gets the system text and the name.
+TEST_F(ZrcTest, FileErrorsGiveTheSystemTextAndTheName) {
+  std::string good = scratch.write("good.zrc", kGood);
+  std::string unreadable = scratch.write("unreadable.zrc", kGood);
+  ASSERT_EQ(::chmod(unreadable.c_str(), 0), 0);
+  ASSERT_EQ(::mkfifo((scratch / "fifo.zrc").c_str(), 0600), 0);
+  scratch.mkdir("folder.zrc");
+  struct Case {
+    std::vector<std::string> args;
+    std::string name, text;
+  };
+  std::vector<Case> cases = {
+      {{scratch / "missing.zrc"}, scratch / "missing.zrc", "file was not found"},
+      {{scratch / "folder.zrc"}, scratch / "folder.zrc", "not a regular file"},
+      {{scratch / "fifo.zrc"}, scratch / "fifo.zrc", "not a regular file"},
+      {{good, "--render", "5", scratch / "missing/look.png"}, scratch / "missing/look.png",
+       "path was not found"},
+      {{good, "--embed", scratch / "missing/out.cpp"}, scratch / "missing/out.cpp", "path was not found"},
+  };
+  if (::geteuid() != 0) cases.push_back({{unreadable}, unreadable, "Access is denied"});
+  for (const Case& c : cases) {
+    auto r = run("zrc", c.args);
+    EXPECT_EQ(r.status, 1) << c.name;
+    EXPECT_NE(r.err.find(c.text), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("\"" + c.name + "\""), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("SYS"), std::string::npos) << r.err;
+  }
 }
 
 TEST(EmbeddedTemplates, LoadByNumber) {
