@@ -1,9 +1,11 @@
 // WHENIS: reads dates in many forms and shows each in one output format, in
 // local time (TZ) or universal time. Without a date it shows the current
 // time. Status 0 when every date was shown, 1 after any error.
+#include <algorithm>
 #include <cstring>
 #include <iostream>
 #include <string>
+#include <string_view>
 
 #include "con/messages.h"
 #include "frame/frame.h"
@@ -66,26 +68,67 @@ const Switch switches[] = {
 
 bool reference_time(time_value t, tm& out) { return universal ? gmtime_r(&t, &out) : localtime_r(&t, &out); }
 
+// strftime gives 0 when the text does not fit: the buffer grows up to a
+// limit, and only a format that yields nothing (or more than the limit)
+// shows "?".
 void show(const tm& t) {
-  char text[256];
-  const std::size_t n = strftime(text, sizeof text, output_format.c_str(), &t);
-  std::cout << (n ? text : "?") << '\n';
+  constexpr std::size_t first_size = 256, size_limit = 1 << 20;
+  std::string text;
+  std::size_t n = 0;
+  for (std::size_t size = first_size; n == 0 && size <= size_limit && !output_format.empty(); size *= 2) {
+    text.resize(size);
+    n = strftime(text.data(), size, output_format.c_str(), &t);
+  }
+  std::cout << (n ? std::string_view(text.data(), n) : std::string_view("?")) << '\n';
 }
 
-// Converts the completed fields. In local time a date without an offset is
-// read at the offset in force on that date: the first conversion assumes the
-// current offset, and when the result has another, the fields are read once
-// more with that one.
+// Reads the fields as local time at the offset in force on that date,
+// whatever the season of "now". Each of the zone's offsets fits when the
+// instant it gives has that offset. Where both fit (the repeated hour when
+// the clocks go back) or neither does (the hour skipped when they go
+// forward), the smaller offset is used: the time after the change, so a
+// skipped time moves forward by the difference.
+bool convert_local(tm& t) {
+  const ZoneSettings& zone = current_zone();
+  const std::int32_t standard = -zone.standard_offset, daylight = -zone.daylight_offset;
+  const std::int32_t offsets[2] = {standard, daylight};
+  const int count = zone.has_daylight() && daylight != standard ? 2 : 1;
+  int fitting = 0;
+  tm fit;
+  for (int i = 0; i < count; ++i) {
+    tm candidate = t;
+    candidate.tm_isdst = -1;
+    candidate.tm_gmtoff = offsets[i];
+    if (mktime(&candidate) != -1 && candidate.tm_gmtoff == offsets[i]) {
+      fit = candidate;
+      ++fitting;
+    }
+  }
+  if (fitting != 1) {
+    fit = t;
+    fit.tm_isdst = -1;
+    fit.tm_gmtoff = count == 2 ? std::min(standard, daylight) : standard;
+    if (mktime(&fit) == -1) return false;
+  }
+  t = fit;
+  return true;
+}
+
+// Converts the completed fields; a date with an offset keeps its instant.
 bool convert(tm& t, bool has_offset) {
   if (universal) return timegm(&t) != -1;
-  const tm fields = t;
-  if (mktime(&t) == -1) return false;
-  if (has_offset || t.tm_gmtoff == fields.tm_gmtoff) return true;
-  tm again = fields;
-  again.tm_gmtoff = t.tm_gmtoff;
-  if (mktime(&again) == -1) return false;
-  t = again;
-  return true;
+  if (has_offset) return mktime(&t) != -1;
+  return convert_local(t);
+}
+
+// True when the day of the month exists in that month (the calendar of the
+// conversion that follows: Gregorian in universal time).
+bool day_exists(const tm& t) {
+  const std::int64_t year = std::int64_t{t.tm_year} + 1900;
+  const bool leap = universal ? gregorian_days_before_year(year + 1) - gregorian_days_before_year(year) == 366
+                              : is_leap_year(year);
+  const int* starts = days_before_month[leap ? 1 : 0];
+  return t.tm_mon >= 0 && t.tm_mon < 12 && t.tm_mday >= 1 && t.tm_mday <= starts[t.tm_mon + 1] - starts[t.tm_mon];
 }
 
 bool show_date(const char* argument) {
@@ -99,6 +142,8 @@ bool show_date(const char* argument) {
     t.tm_isdst = -1;
     const char* end = strptime(argument, forms[row], &t);
     if (!end || *end != '\0') continue;
+    // A day the month does not have is refused, not carried into the next.
+    if (!day_exists(t)) break;
     if (std::strstr(forms[row], "%H:%M")) t.tm_sec = 0;
     if (row >= first_weekday_row && row <= last_weekday_row)
       t.tm_mday = reference.tm_mday + (t.tm_wday - reference.tm_wday + 7) % 7;

@@ -101,11 +101,11 @@ TEST_F(WhenisTest, CompletesMissingPartsFromNow) {
       // Offsets given keep their instant; seconds stay.
       {"Tuesday January 16, 2024 19:08:09 +0530", "2024-01-16 14:38:09 +0100"},
       {"2024-03-01 12:00 +0130", "2024-03-01 11:30:00 +0100"},
-      // Normalised: past the end of the month, and a leap day.
-      {"Feb 31", "2024-03-02 12:20:30 +0100"},
+      // A leap day; "Feb 31" is refused (ImpossibleDayOfMonthIsRefused).
       {"2024-02-29 00:00:00", "2024-02-29 00:00:00 +0100"},
-      // The repeated hour keeps the offset of "now" where it fits.
-      {"2023-10-29 02:30:00", "2023-10-29 02:30:00 +0200"},
+      // The repeated hour is read in standard time, whatever the season of
+      // "now" (this once kept the summer offset of a summer "now").
+      {"2023-10-29 02:30:00", "2023-10-29 02:30:00 +0100"},
   };
   std::vector<std::string> args;
   for (const auto& c : cases) {
@@ -123,6 +123,81 @@ TEST_F(WhenisTest, SummerDateReadInWinterUsesTheSummerOffset) {
   // "Now" in January; the date is in July.
   const RunResult r = whenis({"2024-07-01 12:00"}, "Europe/Paris", "ZVX_FAKE_NOW=1705000000");
   EXPECT_EQ(r.out, "2024-07-01 12:00:00 +0200\n");
+}
+
+TEST_F(WhenisTest, LocalTimeInDaylightChangeIgnoresSeasonOfNow) {
+  // Each input is read the same with "now" in winter and in summer. The
+  // repeated hour takes the smaller offset (the time after the change), as
+  // GNU date does; the skipped hour moves forward by the difference.
+  const struct {
+    const char* tz;
+    const char* input;
+    const char* expected;
+  } cases[] = {
+      {"Europe/Paris", "2024-03-31 01:59", "2024-03-31 01:59:00 +0100"},
+      {"Europe/Paris", "2024-03-31 02:30", "2024-03-31 03:30:00 +0200"},
+      {"Europe/Paris", "2024-03-31 03:00", "2024-03-31 03:00:00 +0200"},
+      {"Europe/Paris", "2024-10-27 01:59", "2024-10-27 01:59:00 +0200"},
+      {"Europe/Paris", "2024-10-27 02:30", "2024-10-27 02:30:00 +0100"},
+      {"Europe/Paris", "2024-10-27 03:00", "2024-10-27 03:00:00 +0100"},
+      {paris_rule, "2024-10-27 02:00:00", "2024-10-27 02:00:00 +0100"},
+      // Daylight time in winter in the zone string: +0000 is still the time
+      // after the clocks go back.
+      {"Europe/Dublin", "2024-10-27 01:30", "2024-10-27 01:30:00 +0000"},
+      {"Europe/Dublin", "2024-03-31 01:30", "2024-03-31 02:30:00 +0100"},
+      // Southern hemisphere: summer at the turn of the year.
+      {"Australia/Sydney", "2024-04-07 02:30", "2024-04-07 02:30:00 +1000"},
+      {"Australia/Sydney", "2024-10-06 02:30", "2024-10-06 03:30:00 +1100"},
+      {"Asia/Tokyo", "2024-03-31 02:30", "2024-03-31 02:30:00 +0900"},
+  };
+  for (const auto& c : cases) {
+    for (const char* now : {"ZVX_FAKE_NOW=1705000000", fake_now}) {
+      const RunResult r = whenis({c.input}, c.tz, now);
+      EXPECT_EQ(r.status, 0) << c.tz << " " << c.input << ": " << r.err;
+      EXPECT_EQ(r.out, std::string(c.expected) + "\n") << c.tz << " " << c.input << " " << now;
+    }
+    // GNU date refuses the skipped hour; every other answer is its own.
+    RunOptions options;
+    options.env = {std::string("TZ=") + c.tz};
+    const RunResult date = run_command({"date", "-d", c.input, "+%F %T %z"}, options);
+    if (date.status == 0) {
+      EXPECT_EQ(date.out, std::string(c.expected) + "\n") << c.tz << " " << c.input;
+    }
+  }
+}
+
+TEST_F(WhenisTest, ImpossibleDayOfMonthIsRefused) {
+  for (const char* bad : {"2024-02-30", "2024-01-00", "February 29, 2023", "Feb 31", "04/31/24",
+                          "2023-02-29 10:00", "Friday November 31, 2024 10:00:00 +0100", "2100-02-29"}) {
+    for (const char* mode : {"-UTC-", "-UTC+"}) {
+      const RunResult r = whenis({mode, bad});
+      EXPECT_EQ(r.status, 1) << mode << " " << bad;
+      EXPECT_EQ(r.out, "") << mode << " " << bad;
+      EXPECT_NE(r.err.find("is not a date"), std::string::npos) << bad << ": " << r.err;
+    }
+  }
+  // Still accepted: leap days, hour 24, and a weekday that lies in the next
+  // month (with "now" on Saturday 2024-06-29).
+  const RunResult r = whenis({"2024-02-29", "2000-02-29 10:00", "2024-01-31 24:00", "Tuesday"}, paris_rule,
+                             "ZVX_FAKE_NOW=1719656430");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(lines(r.out), (std::vector<std::string>{"2024-02-29 12:20:30 +0100", "2000-02-29 10:00:00 +0100",
+                                                    "2024-02-01 00:00:00 +0100", "2024-07-02 12:20:30 +0200"}));
+}
+
+TEST_F(WhenisTest, LongOutputIsShownWhole) {
+  RunResult r = whenis({"-F%1000Y", "2024-01-16"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, std::string(996, '0') + "2024\n");
+  const std::string text(100000, 'x');
+  r = whenis({"-F" + text + "%F", "2024-01-16"});
+  EXPECT_TRUE(r.out == text + "2024-01-16\n") << r.out.size() << " bytes";
+  // Beyond a mebibyte (2000 times 1000 bytes) the line is "?".
+  std::string huge;
+  for (int i = 0; i < 2000; ++i) huge += "%1000Y";
+  r = whenis({"-F" + huge, "2024-01-16"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out.substr(0, 40), "?\n");
 }
 
 TEST_F(WhenisTest, SwitchesApplyLeftToRight) {
