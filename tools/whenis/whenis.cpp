@@ -9,6 +9,7 @@
 
 #include "con/messages.h"
 #include "frame/frame.h"
+#include "platform/clock.h"
 #include "tools/whenis/forms.h"
 #include "rtl/environ.h"
 #include "rtl/time.h"
@@ -44,6 +45,16 @@ bool read_tz(ArgumentCursor& cursor) {
   if (*value == ':' || *value == '=') ++value;
   if (*value == '\0') {
     print_error_message(32, usage);
+    return false;
+  }
+  // A zone name ("Europe/Paris", ":Japan") must name a zone file; the
+  // run-time library would quietly take an unknown one as universal time.
+  const bool named = *value == ':';
+  const char* name = named ? value + 1 : value;
+  const std::size_t name_length = std::strcspn(name, "0123456789+-,");
+  std::string rule;
+  if ((named || std::memchr(name, '/', name_length)) && !os::zone_rule_string(name, rule)) {
+    print_error_message(47, value, usage);
     return false;
   }
   setenv("TZ", value, 1);

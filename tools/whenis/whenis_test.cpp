@@ -235,6 +235,16 @@ TEST_F(WhenisTest, Errors) {
   r = whenis({"-TZ="});
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("TZ option needs a value"), std::string::npos) << r.err;
+  // A zone name that names no zone file is refused, not taken as UTC.
+  for (const char* zone : {"-TZ=Europe/Pari", "-TZ=:Nowhere", "-TZ:../../etc/passwd"}) {
+    r = whenis({zone, "2024-01-16 10:00"});
+    EXPECT_EQ(r.status, 1) << zone;
+    EXPECT_EQ(r.out, "") << zone;
+    EXPECT_NE(r.err.find("is not known"), std::string::npos) << zone << ": " << r.err;
+  }
+  r = whenis({"-TZ=:Europe/Paris", "2024-07-16 10:00", "-TZ=EST5EDT,M3.2.0/2,M11.1.0", "2024-07-16 10:00"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "2024-07-16 10:00:00 +0200\n2024-07-16 10:00:00 -0400\n");
   r = whenis({"-Q"});
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("Unknown switch \"Q\""), std::string::npos) << r.err;
