@@ -258,7 +258,7 @@ TEST_F(Letterfold, InterruptionStopsBetweenEntries) {
   const int count = 20000;
   scratch.mkdir("big");
   for (int i = 0; i < count; ++i) {
-    char name[16];
+    char name[32];
     std::snprintf(name, sizeof name, "F%05d.TXT", i);
     const int fd = ::open((scratch / (std::string("big/") + name)).c_str(), O_CREAT | O_WRONLY, 0644);
     ASSERT_GE(fd, 0);
