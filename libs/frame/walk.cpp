@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "con/colours.h"
 #include "con/messages.h"
 #include "frame/frame.h"
 #include "platform/process.h"
@@ -149,6 +150,14 @@ bool walk_operand(const char* operand, const WalkSettings& settings, WalkCounter
   std::string directory, pattern;
   split_filespec(operand, directory, pattern);
   return walk_filespec(directory, pattern, settings, counters, actions);
+}
+
+bool write_entry_line(const WalkEntry& entry, const std::string& text) {
+  ChangeColour(entry.status.attributes, entry.name);
+  std::cout << text;
+  ResetColour();
+  std::cout << '\n';
+  return static_cast<bool>(std::cout.flush());
 }
 
 int walk_command_line(int argc, char** argv, const ProgramInfo& program, WalkSettings& settings,

@@ -69,6 +69,12 @@ bool walk_operand(const char* operand, const WalkSettings& settings, WalkCounter
 
 struct ProgramInfo;
 
+// Writes a tool's listing line for an entry (in the entry's colour) and
+// flushes it, so the line reaches its reader before the change it reports:
+// the listing and the file system agree even when the reader goes away.
+// False when the line could not be written; the tool then stops its walk.
+bool write_entry_line(const WalkEntry& entry, const std::string& text);
+
 // The command line of a file tool: each operand is walked as soon as it is
 // met, so a switch affects only the operands after it. An interruption
 // (SIGINT, SIGTERM, SIGHUP) stops the walk between two entries; the program

@@ -134,6 +134,13 @@ struct Core final : BackendSink {
 Core& core();
 void set_error(ERRORID error);
 
+// The window of a handle, or null with PMERR_INVALID_HWND recorded.
+inline Window* find_window(Core& c, HWND hwnd) {
+  Window* w = c.find(hwnd);
+  if (!w) set_error(PMERR_INVALID_HWND);
+  return w;
+}
+
 // Called with the lock held.
 bool post_locked(Queue* q, HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 // Window position relative to its top-level window (y upward); the top-level

@@ -135,11 +135,8 @@ using namespace pm;
 HWND WinQueryWindow(HWND hwnd, LONG relation) {
   Core& c = core();
   std::lock_guard lk(c.lock);
-  Window* w = c.find(hwnd);
-  if (!w) {
-    set_error(PMERR_INVALID_HWND);
-    return 0;
-  }
+  Window* w = find_window(c, hwnd);
+  if (!w) return 0;
   Window* p = c.find(w->parent);
   auto sibling = [&](int step) -> HWND {
     if (!p) return 0;
@@ -374,11 +371,8 @@ BOOL WinShowWindow(HWND hwnd, BOOL show) {
   Core& c = core();
   {
     std::lock_guard lk(c.lock);
-    Window* w = c.find(hwnd);
-    if (!w) {
-      set_error(PMERR_INVALID_HWND);
-      return false;
-    }
+    Window* w = find_window(c, hwnd);
+    if (!w) return false;
     if (bool(w->style & WS_VISIBLE) == bool(show)) return true;
     if (!show) invalidate_window_area(c, w);
     w->style = show ? w->style | WS_VISIBLE : w->style & ~WS_VISIBLE;
@@ -402,11 +396,8 @@ BOOL WinEnableWindow(HWND hwnd, BOOL enable) {
   Core& c = core();
   {
     std::lock_guard lk(c.lock);
-    Window* w = c.find(hwnd);
-    if (!w) {
-      set_error(PMERR_INVALID_HWND);
-      return false;
-    }
+    Window* w = find_window(c, hwnd);
+    if (!w) return false;
     if (bool(w->style & WS_DISABLED) == !enable) return true;
     w->style = enable ? w->style & ~WS_DISABLED : w->style | WS_DISABLED;
     if (w->style & WS_VISIBLE) invalidate(c, w, {0, 0, w->cx, w->cy});
@@ -528,11 +519,8 @@ BOOL WinSetFocus(HWND, HWND hwnd) {
     if (hwnd == HWND_DESKTOP || hwnd == 0) {
       hwnd = 0;
     } else {
-      Window* w = c.find(hwnd);
-      if (!w) {
-        set_error(PMERR_INVALID_HWND);
-        return false;
-      }
+      Window* w = find_window(c, hwnd);
+      if (!w) return false;
       top = top_of(c, hwnd);
     }
     old = c.focus_window;
@@ -692,11 +680,8 @@ LONG WinQuerySysValue(HWND, LONG index) {
 BOOL WinInvalidateRect(HWND hwnd, const RECTL* rect, BOOL) {
   Core& c = core();
   std::lock_guard lk(c.lock);
-  Window* w = c.find(hwnd);
-  if (!w) {
-    set_error(PMERR_INVALID_HWND);
-    return false;
-  }
+  Window* w = find_window(c, hwnd);
+  if (!w) return false;
   if (hwnd == HWND_DESKTOP) return true;
   invalidate(c, w, rect ? *rect : RECTL{0, 0, w->cx, w->cy});
   return true;

@@ -52,13 +52,7 @@ bool strip_entry(const WalkEntry& entry) {
     char text[24];
     std::snprintf(text, sizeof text, "%10u", size);
     InsertCommas(text, 10);
-    ChangeColour(entry.status.attributes, entry.name);
-    std::cout << text << ' ' << entry.path;
-    ResetColour();
-    std::cout << '\n';
-    // The line reaches its reader before the change it reports, so the
-    // listing and the file system agree even when the reader goes away.
-    if (!std::cout.flush()) return false;
+    if (!write_entry_line(entry, std::string(text) + ' ' + entry.path)) return false;
   }
   if (no_action) return true;
   // Writing an empty value removes the attribute; a file without it counts

@@ -129,13 +129,8 @@ bool fold_entry(const WalkEntry& entry) {
   if (quiet && no_action) return true;  // only the counts are wanted
   const std::string target = new_name(entry.name);
   if (!quiet) {
-    ChangeColour(entry.status.attributes, entry.name);
-    std::cout << entry.path << " -> " << entry.path.substr(0, entry.path.size() - std::strlen(entry.name)) << target;
-    ResetColour();
-    std::cout << '\n';
-    // The line reaches its reader before the change it reports, so the
-    // listing and the file system agree even when the reader goes away.
-    if (!std::cout.flush()) return false;
+    const std::string folder = entry.path.substr(0, entry.path.size() - std::strlen(entry.name));
+    if (!write_entry_line(entry, entry.path + " -> " + folder + target)) return false;
   }
   if (no_action) return true;
   // A name already in the requested case needs no rename.
