@@ -3,7 +3,7 @@
 // formatter of dates.
 //
 // The clock runs on universal time; local time always comes from TZ, read
-// before every local conversion ("UTC0" when unset). TZ is read the POSIX
+// before every local conversion ("UTC0" when unset or empty). TZ is read the POSIX
 // way: "std offset [dst [offset] [,start[/time],end[/time]]]", with names
 // optionally quoted in "<>", the end time given in local daylight time, and
 // rule times that may be negative or beyond 24 hours. A TZ naming a zone

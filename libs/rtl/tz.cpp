@@ -146,18 +146,14 @@ ZoneSettings settings_for(const char* tz) {
   if (!tz) return parse_zone_string("UTC0");
   const bool named = *tz == ':';
   const char* text = named ? tz + 1 : tz;
-  // A first name holding "/" or without an offset after it may name a zone
-  // file; the rest are rule strings.
-  const char* p = text;
-  std::string name;
-  read_name(p, name);
-  const bool rule_like = !named && !name.empty() && name.find('/') == std::string::npos &&
-                         (is_digit(*p) || *p == '+' || *p == '-');
-  if (!rule_like) {
-    std::string rule;
-    if (os::zone_rule_string(text, rule)) return parse_zone_string(rule.c_str());
-    if (named) return parse_zone_string("UTC0");
-  }
+  // An empty TZ is universal time, and is called so.
+  if (*text == '\0') return parse_zone_string("UTC0");
+  // A zone file of that name wins, also over a rule string of the same
+  // spelling ("EST5EDT", "GB-Eire"), as in the C library; the rest are rule
+  // strings.
+  std::string rule;
+  if (os::zone_rule_string(text, rule)) return parse_zone_string(rule.c_str());
+  if (named) return parse_zone_string("UTC0");
   return parse_zone_string(text);
 }
 
