@@ -190,6 +190,33 @@ TEST_F(WhenisTest, ImpossibleDayOfMonthIsRefused) {
                                                     "2024-02-01 00:00:00 +0100", "2024-07-02 12:20:30 +0200"}));
 }
 
+TEST_F(WhenisTest, InstantsThatLookLikeFailuresAndFarYears) {
+  // One second before 1970 is the value that also stands for a failure; far
+  // years use the calendar that reading and showing share.
+  const struct {
+    std::vector<std::string> args;
+    const char* tz;
+    const char* expected;
+  } cases[] = {
+      {{"-UTC", "1969-12-31 23:59:59"}, nullptr, "1969-12-31 23:59:59 +0000"},
+      {{"-UTC", "-F%s", "1969-12-31 23:59:59"}, nullptr, "-1"},
+      {{"1969-12-31 23:59:59"}, "UTC0", "1969-12-31 23:59:59 +0000"},
+      {{"1970-01-01 00:59:59 +0100"}, "UTC0", "1969-12-31 23:59:59 +0000"},
+      {{"1970-01-01 00:59:59"}, "<+01>-1", "1970-01-01 00:59:59 +0100"},
+      {{"-UTC", "2850-06-01 12:00:00"}, nullptr, "2850-06-01 12:00:00 +0000"},
+      {{"-UTC", "2800-02-29 12:00:00"}, nullptr, "2800-02-29 12:00:00 +0000"},
+      {{"-UTC", "-F%F %s", "2900-03-01 00:00:00"}, nullptr, "2900-03-01 29353104000"},  // date -u -d 2900-03-01 +%s
+      {{"2850-06-01 12:00:00"}, paris_rule, "2850-06-01 12:00:00 +0200"},
+  };
+  for (const auto& c : cases) {
+    const RunResult r = whenis(c.args, c.tz);
+    EXPECT_EQ(r.status, 0) << c.args.back() << ": " << r.err;
+    EXPECT_EQ(r.out, std::string(c.expected) + "\n") << c.args.back();
+  }
+  // 2900 has no 29 February.
+  EXPECT_EQ(whenis({"-UTC", "2900-02-29 12:00:00"}).status, 1);
+}
+
 TEST_F(WhenisTest, LongOutputIsShownWhole) {
   RunResult r = whenis({"-F%1000Y", "2024-01-16"});
   EXPECT_EQ(r.status, 0) << r.err;
