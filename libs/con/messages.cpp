@@ -85,7 +85,8 @@ namespace zvx {
 
 void print_file_error(int error, const char* name) {
   std::cout.flush();
-  std::cerr << strerror(error) << " \"" << name << '"' << std::endl;
+  std::cerr << strerror(error) << " \"" << name << "\"\n";
+  std::cerr.flush();
 }
 
 }  // namespace zvx

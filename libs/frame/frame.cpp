@@ -10,6 +10,7 @@
 #include "aid/selector.h"
 #include "con/messages.h"
 #include "platform/errors.h"
+#include "platform/messages.h"
 #include "platform/process.h"
 #include "platform/utf8.h"
 #include "rtl/locale.h"
@@ -224,6 +225,7 @@ int check_standard_output(int status) {
 
 int guarded_main(int argc, char** argv, int (*body)(int, char**)) {
   os::ensure_standard_handles();
+  os::reserve_message_handle();
   try {
     const int status = check_standard_output(body(argc, argv));
     os::end_by_interruption();

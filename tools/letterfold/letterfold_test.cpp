@@ -6,10 +6,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
-#include <thread>
 
+#include <algorithm>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -240,6 +239,25 @@ TEST_F(Letterfold, UnreadableDirectoryReportedOnce) {
   EXPECT_TRUE(std::filesystem::exists(scratch / "top/locked/A"));
 }
 
+// With every file handle in use (a deep walk under a low limit) the error is
+// still shown in words, not as its number.
+TEST_F(Letterfold, ErrorsInWordsWithNoHandlesLeft) {
+  scratch.write("tree/a/f", "");
+  std::string deep = "tree/z";
+  for (int i = 0; i < 40; ++i) deep += "/d";
+  scratch.mkdir(deep);
+  RunOptions in_scratch;
+  in_scratch.directory = scratch.path();
+  const auto r = run_command({"sh", "-c", "ulimit -n 16 && exec \"$0\" \"$@\"", bin_dir() + "/letterfold", "-N",
+                              "-UPPER", "-S", "tree/"},
+                             in_scratch);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("tree/a/f -> tree/a/F\n"), std::string::npos) << r.out;
+  EXPECT_EQ(r.err.rfind("Too many files are open. \"tree/z/d/", 0), 0u) << r.err;
+  EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+  EXPECT_NE(r.out.find(" examined."), std::string::npos) << r.out;
+}
+
 // An empty operand (an unset variable in a script) names nothing; it must not
 // stand for every file of the current folder.
 TEST_F(Letterfold, EmptyOperandRenamesNothing) {
@@ -277,11 +295,13 @@ TEST_F(Letterfold, InterruptionStopsBetweenEntries) {
   ASSERT_EQ(::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ), 0);
   posix_spawn_file_actions_destroy(&actions);
   ::close(out[1]);
-  // Nothing is read yet: the program fills the pipe and waits in a write.
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  ASSERT_EQ(::kill(pid, SIGINT), 0);
+  // The first listed line shows the walk is under way; the program then
+  // fills the pipe and waits in a write while the signal arrives.
   std::string listing;
   char buffer[65536];
+  for (ssize_t n; listing.find('\n') == std::string::npos && (n = ::read(out[0], buffer, 1)) > 0;)
+    listing.append(buffer, static_cast<std::size_t>(n));
+  ASSERT_EQ(::kill(pid, SIGINT), 0);
   for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;) listing.append(buffer, static_cast<std::size_t>(n));
   ::close(out[0]);
   int status = 0;
