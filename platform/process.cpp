@@ -24,8 +24,10 @@ void exit_process(int status) { ::_exit(status); }
 void ensure_standard_handles() {
   for (int fd = 0; fd <= 2; ++fd) {
     if (::fcntl(fd, F_GETFD) != -1) continue;
-    // open returns the lowest free number, which is this one.
-    const int opened = ::open("/dev/null", O_RDWR);
+    // open returns the lowest free number, which is this one. Opened for
+    // reading only: a closed input reads as empty, and writing to a closed
+    // output fails (and is reported) instead of vanishing.
+    const int opened = ::open("/dev/null", O_RDONLY);
     if (opened >= 0 && opened != fd) ::close(opened);
   }
 }

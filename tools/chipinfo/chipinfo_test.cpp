@@ -62,6 +62,16 @@ TEST_F(ChipinfoTest, LoneSwitchCharactersAreIgnored) {
   }
 }
 
+// Standard output closed at start: the report cannot be written, and the
+// program says so instead of claiming success (as with a full disc).
+TEST_F(ChipinfoTest, ClosedStandardOutputIsAFailure) {
+  for (const char* redirection : {">&-", ">&- <&-"}) {
+    const auto r = test::run_command({"sh", "-c", std::string("exec \"$0\" ") + redirection, test::bin_dir() + "/chipinfo"});
+    EXPECT_EQ(r.status, 1) << redirection;
+    EXPECT_EQ(r.err, "The device cannot be written to. \"standard output\"\n") << redirection;
+  }
+}
+
 // Chipinfo's output on this machine: the processor count and each processor's
 // block by processor number (from 1), without its heading.
 struct MachineReport {
