@@ -34,7 +34,7 @@ struct WalkSettings {
 };
 
 struct WalkCounters {
-  std::uint32_t examined = 0;  // entries the searches returned
+  std::uint32_t examined = 0;  // entries the searches for the plain pattern returned
   std::uint32_t matched = 0;   // entries that passed the attribute and name tests
 };
 

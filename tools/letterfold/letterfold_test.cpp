@@ -41,10 +41,31 @@ TEST_F(Letterfold, LowerRenamesAndPrints) {
   const auto r = run("letterfold", {"/LOWER", "*.TXT"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "Other.Txt -> other.txt\nREADME.TXT -> readme.txt\n" +
-                       summary("        2", "        2", "        3"));
+                       summary("        2", "        2", "        2"));
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(names(), (std::set<std::string>{"readme.txt", "other.txt", "keep.doc"}));
   EXPECT_EQ(scratch.read("readme.txt"), "a");
+}
+
+// "Examined" counts what the search for the pattern returns, "matched" what
+// also passes the attribute rule and the full pattern.
+TEST_F(Letterfold, ExaminedCountsWhatThePatternSearchReturns) {
+  for (const char* name : {"xa", "xb", "y"}) scratch.write(name, "");
+  scratch.mkdir("x.d");
+  const struct {
+    std::vector<std::string> args;
+    const char* summary_line;
+  } cases[] = {
+      {{"-N", "-UPPER", "x*"}, "        0 entries renamed,         3 matched,         3 examined.\n"},
+      {{"-N", "-UPPER", "-A-D", "x*"}, "        0 entries renamed,         2 matched,         2 examined.\n"},
+      {{"-N", "-UPPER", "x[a]"}, "        0 entries renamed,         1 matched,         2 examined.\n"},
+      {{"-N", "-UPPER", "*"}, "        0 entries renamed,         4 matched,         4 examined.\n"},
+  };
+  for (const auto& c : cases) {
+    const auto r = run("letterfold", c.args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.substr(r.out.rfind('\n', r.out.size() - 2) + 1), c.summary_line) << c.args.back();
+  }
 }
 
 TEST_F(Letterfold, MixedCapitalisesWords) {
@@ -62,7 +83,7 @@ TEST_F(Letterfold, NoActionListsOnly) {
   scratch.write("y", "");
   const auto r = run("letterfold", {"/N", "/UPPER", "x*"});
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, "xa -> XA\nxb -> XB\n" + summary("        0", "        2", "        3"));
+  EXPECT_EQ(r.out, "xa -> XA\nxb -> XB\n" + summary("        0", "        2", "        2"));
   EXPECT_EQ(names(), (std::set<std::string>{"xa", "xb", "y"}));
 }
 
