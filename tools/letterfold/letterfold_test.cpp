@@ -233,6 +233,20 @@ TEST_F(Letterfold, Utf8NamesChangeByCharacter) {
   EXPECT_EQ(names(), (std::set<std::string>{"\xC3\x84RGER.TXT", "CAF\xC3\x89", "BAD\xFFX"}));
 }
 
+// In a UTF-8 locale patterns match by character and without regard to case
+// beyond ASCII, for the walk and for the colour table alike.
+TEST_F(Letterfold, Utf8PatternsMatchCharacters) {
+  scratch.write("\xC3\x89" "clair.txt", "");  // Éclair.txt
+  scratch.write("plain.txt", "");
+  RunOptions utf8;
+  utf8.env = {"LC_ALL=C.UTF-8", "DIR_COLOURS=\xC3\xA9* green"};
+  for (const char* pattern : {"?clair.txt", "\xC3\xA9*", "[\xC3\xA0-\xC3\xBF]CLAIR.*"}) {
+    const auto r = run("letterfold", {"-N", "-U-", "-UPPER", "-COLOUR+", pattern}, utf8);
+    EXPECT_EQ(r.status, 0) << pattern << ": " << r.err;
+    EXPECT_EQ(r.out, "\x1b[0;32;40m\xC3\x89" "clair.txt -> \xC3\x89" "CLAIR.TXT\x1b[0;37;40m\n") << pattern;
+  }
+}
+
 // An unreadable directory is reported once and the walk goes on. Needs a
 // user that permissions apply to: as root the test drops to "nobody".
 TEST_F(Letterfold, UnreadableDirectoryReportedOnce) {
