@@ -87,11 +87,4 @@ int walk_command_line(int argc, char** argv, const ProgramInfo& program, WalkSet
                       WalkCounters& counters, const WalkActions& actions,
                       const std::function<bool(const char* operand)>& accept = nullptr);
 
-// Whether the attribute byte x passes a mask: every must-have bit and no
-// bit outside the may-have set.
-inline bool passes_mask(std::uint32_t x, AttributeMask mask) {
-  const std::uint32_t must = (mask >> 8) & 0xFF, may = mask & 0xFF;
-  return (x & must) == must && (x & ~may & 0xFF) == 0;
-}
-
 }  // namespace zvx
