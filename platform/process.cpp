@@ -8,13 +8,22 @@
 
 namespace zvx::os {
 
+const std::string& executable_path() {
+  static const std::string path = [] {
+    char buffer[PATH_MAX];
+    const ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer);
+    // A path that fills the buffer may have been cut short.
+    if (n <= 0 || static_cast<std::size_t>(n) >= sizeof buffer) return std::string();
+    return std::string(buffer, static_cast<std::size_t>(n));
+  }();
+  return path;
+}
+
 const std::string& executable_directory() {
   static const std::string directory = [] {
-    char path[PATH_MAX];
-    ssize_t n = ::readlink("/proc/self/exe", path, sizeof path - 1);
-    if (n <= 0) return std::string();
-    std::string full(path, static_cast<std::size_t>(n));
-    return full.substr(0, full.rfind('/'));
+    const std::string& path = executable_path();
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash);
   }();
   return directory;
 }

@@ -4,6 +4,10 @@
 
 namespace zvx::os {
 
+// The full path of the running executable; empty when it cannot be found.
+// The one place that asks the system for it.
+const std::string& executable_path();
+
 // The folder holding the running executable, without a trailing "/"; empty
 // when it cannot be found.
 const std::string& executable_directory();
