@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "cpu/recorded.h"
 #include "report.h"
+#include "support/recorded_cpu.h"
 #include "support/scratch.h"
 
 namespace zvx {
