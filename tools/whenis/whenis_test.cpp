@@ -362,6 +362,26 @@ TEST_F(WhenisTest, EveryInstalledZoneNameGivesTheOffsetGnuDateGives) {
   }
 }
 
+// Every example the help text lists is read as shown.
+TEST_F(WhenisTest, HelpExamplesWork) {
+  const RunResult help = whenis({"-?"});
+  ASSERT_EQ(help.status, 0);
+  std::vector<std::string> examples;
+  bool in_list = false;
+  for (const std::string& line : lines(help.out)) {
+    if (line == "Forms read, for example:") in_list = true;
+    else if (in_list && line.rfind("  ", 0) == 0) examples.push_back(line.substr(2));
+    else in_list = false;
+  }
+  ASSERT_GE(examples.size(), 5u) << help.out;
+  for (const std::string& example : examples) {
+    for (const char* mode : {"-UTC-", "-UTC+"}) {
+      const RunResult r = whenis({mode, example});
+      EXPECT_EQ(r.status, 0) << mode << " " << example << ": " << r.err;
+    }
+  }
+}
+
 TEST_F(WhenisTest, AbsurdZonesNeverCrash) {
   const std::string huge(10000, 'Z');
   for (const std::string& tz : {std::string("garbage"), std::string("XX-99999:99:99YY,M99.9.9"), huge,
