@@ -12,14 +12,37 @@ namespace zvx::os {
 
 namespace {
 
-bool fake_now(std::int64_t& seconds) {
+// The fixed time, and the step added at each later reading, that
+// ZVX_FAKE_NOW asks for; read once, since the programs never change it.
+struct FakeClock {
+  bool set = false;
+  std::int64_t next = 0;
+  std::int64_t step = 0;
+};
+
+FakeClock read_fake_clock() {
+  FakeClock clock;
   const char* text = std::getenv("ZVX_FAKE_NOW");
-  if (!text || !*text) return false;
+  if (!text || !*text) return clock;
   char* end = nullptr;
   errno = 0;
   const long long value = std::strtoll(text, &end, 10);
-  if (errno != 0 || *end != '\0') return false;
-  seconds = value;
+  if (errno != 0 || end == text) return clock;
+  long long step = 0;
+  if (*end == '+') {
+    const char* step_text = end + 1;
+    step = std::strtoll(step_text, &end, 10);
+    if (errno != 0 || end == step_text) return clock;
+  }
+  if (*end != '\0') return clock;
+  return {true, value, step};
+}
+
+bool fake_now(std::int64_t& seconds) {
+  static FakeClock clock = read_fake_clock();
+  if (!clock.set) return false;
+  seconds = clock.next;
+  if (__builtin_add_overflow(clock.next, clock.step, &clock.next)) clock.next = seconds;
   return true;
 }
 

@@ -3,7 +3,9 @@
 // The clock runs on universal time. Tests fix "now" with the environment
 // variable ZVX_FAKE_NOW: when it holds a decimal count of seconds since
 // 1970-01-01 00:00:00 UTC (an optional "-" allowed), current_time returns
-// that count instead of reading the clock. It is read only here.
+// that count instead of reading the clock. "COUNT+STEP" makes the clock
+// move: each later reading is STEP seconds after the one before. It is read
+// only here, once.
 #pragma once
 #include <cstdint>
 #include <string>

@@ -60,6 +60,7 @@ enum : APIRET {
   ERROR_TIMEOUT = 640,
   ERROR_NOT_REGULAR_FILE = 1901,  // the name is a directory, link or device
   ERROR_TOO_MANY_LINKS = 1902,    // a symbolic link where a plain entry is needed
+  ERROR_FILE_TOO_LARGE = 1903,    // beyond the largest file size allowed (EFBIG)
 };
 
 // Maps an errno value to the nearest system return code.
