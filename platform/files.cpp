@@ -163,6 +163,18 @@ APIRET write_file(FileHandle handle, const void* buffer, std::size_t size) {
   return NO_ERROR;
 }
 
+APIRET write_part(FileHandle handle, const void* buffer, std::size_t size, std::size_t& count) {
+  count = 0;
+  for (;;) {
+    const ssize_t n = ::write(handle, buffer, size);
+    if (n >= 0) {
+      count = static_cast<std::size_t>(n);
+      return NO_ERROR;
+    }
+    if (errno != EINTR) return last_error();
+  }
+}
+
 APIRET write_output(FileHandle handle, const void* buffer, std::size_t size) {
   const auto* bytes = static_cast<const char*>(buffer);
   while (size > 0) {

@@ -38,6 +38,10 @@ APIRET read_input(FileHandle handle, void* buffer, std::size_t size, std::size_t
 APIRET read_fully(FileHandle handle, void* buffer, std::size_t size, std::size_t& count);
 // Writes everything or fails.
 APIRET write_file(FileHandle handle, const void* buffer, std::size_t size);
+// One write: as much of buffer as the system takes now (count), or the
+// error that stopped it. For writers that must know what reached the file
+// when a write fails part-way.
+APIRET write_part(FileHandle handle, const void* buffer, std::size_t size, std::size_t& count);
 // write_file for output that may have been left non-blocking by whoever
 // handed it over: when the reader is behind, waits instead of failing.
 APIRET write_output(FileHandle handle, const void* buffer, std::size_t size);

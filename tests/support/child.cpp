@@ -42,9 +42,11 @@ using Clock = std::chrono::steady_clock;
 
 }  // namespace
 
-Child::Child(const std::string& program, const std::vector<std::string>& args, const RunOptions& options) {
+Child::Child(const std::string& program, const std::vector<std::string>& args, const RunOptions& options,
+             bool nonblocking_input) {
   int in[2], out[2], err[2];
   if (pipe2(in, O_CLOEXEC) || pipe2(out, O_CLOEXEC) || pipe2(err, O_CLOEXEC)) throw std::runtime_error("pipe");
+  if (nonblocking_input) fcntl(in[0], F_SETFL, O_NONBLOCK);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, in[0], 0);

@@ -16,7 +16,10 @@ namespace zvx::test {
 class Child {
  public:
   // Starts bin_dir()/program (or argv[0] on PATH when program is empty).
-  Child(const std::string& program, const std::vector<std::string>& args, const RunOptions& options = {});
+  // With nonblocking_input the program's standard input is non-blocking, as
+  // a parent sharing a pipe may leave it.
+  Child(const std::string& program, const std::vector<std::string>& args, const RunOptions& options = {},
+        bool nonblocking_input = false);
   ~Child();
   Child(const Child&) = delete;
   Child& operator=(const Child&) = delete;
