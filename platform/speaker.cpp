@@ -1,4 +1,4 @@
-// The speaker's backends, chosen once per process by ZVX_SPEAKER.
+// The speaker's backends, chosen by ZVX_SPEAKER.
 #include "platform/speaker.h"
 
 #include <fcntl.h>
@@ -222,17 +222,12 @@ class AlsaSpeaker : public Backend {
 #endif
 
 struct Speaker {
-  std::once_flag opened;
+  bool opened = false;
+  std::string setting;  // the ZVX_SPEAKER value the backend was chosen for
   APIRET result = NO_ERROR;
   std::string what;
   std::unique_ptr<Backend> backend;
-  std::mutex lock;  // one tone at a time, whatever thread calls
 };
-
-Speaker& speaker() {
-  static Speaker instance;
-  return instance;
-}
 
 APIRET open_file_backend(const std::string& path, bool wav, std::unique_ptr<Backend>& out) {
   OpenRequest request{.access = Access::write, .create_if_missing = true, .truncate = wav};
@@ -250,9 +245,9 @@ APIRET open_file_backend(const std::string& path, bool wav, std::unique_ptr<Back
   return NO_ERROR;
 }
 
-void choose_backend(Speaker& s) {
-  const char* variable = std::getenv("ZVX_SPEAKER");
-  const std::string_view choice = variable ? variable : "";
+void choose_backend(Speaker& s, std::string_view choice) {
+  s.backend.reset();
+  s.result = NO_ERROR;
   s.what = std::string(choice);
   if (choice.starts_with("wav:") || choice.starts_with("log:")) {
     s.what = std::string(choice.substr(4));
@@ -271,11 +266,8 @@ void choose_backend(Speaker& s) {
 #if ZVX_HAVE_ALSA
   if (choice == "alsa" || choice.empty()) {
     s.backend = AlsaSpeaker::open();
-    if (s.backend || choice.empty()) {
-      if (!s.backend) s.backend = std::make_unique<NullSpeaker>();
-      return;
-    }
-    s.result = ERROR_NOT_READY;
+    if (!s.backend && choice.empty()) s.backend = std::make_unique<NullSpeaker>();
+    if (!s.backend) s.result = ERROR_NOT_READY;
     return;
   }
 #else
@@ -291,32 +283,44 @@ void choose_backend(Speaker& s) {
   s.result = ERROR_INVALID_PARAMETER;
 }
 
-Speaker& opened_speaker() {
-  Speaker& s = speaker();
-  std::call_once(s.opened, [&] { choose_backend(s); });
-  return s;
+// The speaker for the current setting, opened on first use and again when
+// the setting changes. The caller holds the lock.
+Speaker& current_speaker() {
+  static Speaker instance;
+  const char* variable = std::getenv("ZVX_SPEAKER");
+  const std::string_view choice = variable ? variable : "";
+  if (!instance.opened || instance.setting != choice) {
+    instance.opened = true;
+    instance.setting = std::string(choice);
+    choose_backend(instance, choice);
+  }
+  return instance;
+}
+
+std::mutex& speaker_lock() {
+  static std::mutex lock;
+  return lock;
 }
 
 }  // namespace
 
 APIRET open_speaker(std::string& what) {
-  Speaker& s = opened_speaker();
+  std::lock_guard hold(speaker_lock());
+  Speaker& s = current_speaker();
   what = s.what;
   return s.result;
 }
 
 APIRET speaker_beep(std::uint32_t hertz, std::uint64_t milliseconds) {
-  Speaker& s = opened_speaker();
-  if (s.result != NO_ERROR) return s.result;
-  std::lock_guard hold(s.lock);
-  return s.backend->beep(hertz, milliseconds);
+  std::lock_guard hold(speaker_lock());
+  Speaker& s = current_speaker();
+  return s.result != NO_ERROR ? s.result : s.backend->beep(hertz, milliseconds);
 }
 
 APIRET speaker_sleep(std::uint64_t milliseconds) {
-  Speaker& s = opened_speaker();
-  if (s.result != NO_ERROR) return s.result;
-  std::lock_guard hold(s.lock);
-  return s.backend->sleep(milliseconds);
+  std::lock_guard hold(speaker_lock());
+  Speaker& s = current_speaker();
+  return s.result != NO_ERROR ? s.result : s.backend->sleep(milliseconds);
 }
 
 }  // namespace zvx::os

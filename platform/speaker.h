@@ -25,8 +25,9 @@ inline constexpr std::uint32_t highest_tone_hertz = 32767;
 
 // Opens the speaker ZVX_SPEAKER names. Programs call it before they play, so
 // an unusable setting (an unwritable WAV or log path, an unknown backend) is
-// an error at the start; `what` then names the path or the setting. Later
-// calls return the first result.
+// an error at the start; `what` then names the path or the setting. The
+// speaker stays open for the process and is opened again only when the
+// setting changes. Calls from several threads sound one after another.
 APIRET open_speaker(std::string& what);
 
 // A tone of `hertz` for `milliseconds`; returns when it has sounded.
