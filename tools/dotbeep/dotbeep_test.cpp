@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -65,6 +66,13 @@ TEST_F(Dotbeep, StopsAtTextThatIsNotMorse) {
   EXPECT_EQ(from_input.err.find("("), std::string::npos) << from_input.err;
   EXPECT_NE(from_input.err.find("\\x1B"), std::string::npos) << from_input.err;
   EXPECT_EQ(log_of({"/I"}, ".x."), "beep 440 100\nsleep 100\nbeep 440 100\nsleep 100\n");
+  // Binary input with /I: only the Morse bytes are played.
+  std::string binary;
+  for (int i = 0; i < 1 << 16; ++i) binary += static_cast<char>(i * 7919 % 251);
+  std::size_t dots = 0;
+  for (char c : binary) dots += c == '.';
+  const std::string calls = log_of({"/I", "/Q", "/SPEED:1"}, binary);
+  EXPECT_EQ(static_cast<std::size_t>(std::count(calls.begin(), calls.end(), '\n')) >= 2 * dots, true);
 }
 
 TEST_F(Dotbeep, CommandLineErrors) {
