@@ -10,33 +10,12 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
-#include <map>
 #include <stdexcept>
 #include <thread>
-
-extern char** environ;
 
 namespace zvx::test {
 
 namespace {
-
-std::vector<std::string> environment_for(const RunOptions& options) {
-  std::map<std::string, std::string> vars;
-  for (char** e = environ; *e; ++e) {
-    const std::string entry = *e;
-    const auto eq = entry.find('=');
-    if (eq != std::string::npos) vars[entry.substr(0, eq)] = entry.substr(eq + 1);
-  }
-  vars["LC_ALL"] = "C";
-  for (const std::string& entry : options.env) {
-    const auto eq = entry.find('=');
-    if (eq == std::string::npos) vars.erase(entry);
-    else vars[entry.substr(0, eq)] = entry.substr(eq + 1);
-  }
-  std::vector<std::string> result;
-  for (const auto& [name, value] : vars) result.push_back(name + "=" + value);
-  return result;
-}
 
 using Clock = std::chrono::steady_clock;
 
@@ -58,7 +37,7 @@ Child::Child(const std::string& program, const std::vector<std::string>& args, c
   std::vector<char*> arg_pointers;
   for (std::string& a : argv) arg_pointers.push_back(a.data());
   arg_pointers.push_back(nullptr);
-  std::vector<std::string> env = environment_for(options);
+  std::vector<std::string> env = make_environment(options);
   std::vector<char*> env_pointers;
   for (std::string& e : env) env_pointers.push_back(e.data());
   env_pointers.push_back(nullptr);
