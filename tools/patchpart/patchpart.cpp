@@ -4,12 +4,14 @@
 // primary partition table is examined. Status 0 when every disc was handled,
 // 1 after a command-line error or after a disc could not be opened, read or
 // written.
+#include <cerrno>
 #include <charconv>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <string>
+#include <vector>
 
 #include "con/messages.h"
 #include "disc/partitions.h"
@@ -189,7 +191,14 @@ bool read_disc_number(const char* text, std::uint32_t& number) {
 }
 
 int run(int argc, char** argv) {
-  bool disc_given = false;
+  // Each disc number takes the fix given before it. The whole command line
+  // is read before any disc is touched, so a typing error later on it
+  // changes nothing.
+  struct Job {
+    std::uint32_t disc, fix;
+    bool remove;
+  };
+  std::vector<Job> jobs;
   const ProgramInfo program{.help_number = 248, .notice = notice, .usage = usage, .switches = switches};
   const int status = parse_command_line(argc, argv, program, [&](const char* operand) {
     std::uint32_t number = 0;
@@ -197,19 +206,23 @@ int run(int argc, char** argv) {
       print_error_message(3, operand, usage);
       return false;
     }
-    disc_given = true;
-    patch_disc(number);
+    jobs.push_back({number, fix_number, remove_fix});
     return true;
   });
   if (status != frame_continue) return status;
-  if (!disc_given) {
+  if (jobs.empty()) {
     std::uint32_t count = 0;
     const os::APIRET rc = os::count_discs(count);
     if (rc != os::NO_ERROR) {
       std::cerr << "The discs could not be counted: " << error_text(rc) << std::endl;
       return 1;
     }
-    for (std::uint32_t d = 1; d <= count; ++d) patch_disc(d);
+    for (std::uint32_t d = 1; d <= count; ++d) jobs.push_back({d, fix_number, remove_fix});
+  }
+  for (const Job& job : jobs) {
+    fix_number = job.fix;
+    remove_fix = job.remove;
+    patch_disc(job.disc);
   }
   return any_failure ? 1 : 0;
 }

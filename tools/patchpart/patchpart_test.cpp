@@ -244,6 +244,7 @@ TEST_F(Patchpart, CommandLineErrors) {
       {{"/2", ""}, "Too many operands: \"\".\nUsage: " + std::string(usage) + "\n"},
       {{"/2", "1x"}, "Too many operands: \"1x\".\nUsage: " + std::string(usage) + "\n"},
       {{"/2", "99999999999"}, "Too many operands: \"99999999999\".\nUsage: " + std::string(usage) + "\n"},
+      {{"/2", "1", "/x"}, "Unknown switch \"x\" in \"/x\".\nUsage: " + std::string(usage) + "\n"},
       {{"/99999999999", "1"}, "The value of option /fix number is not acceptable.\nUsage: " + std::string(usage) + "\n"},
   };
   for (const auto& c : cases) {
