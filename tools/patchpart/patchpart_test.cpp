@@ -224,6 +224,23 @@ TEST_F(Patchpart, DiscsThatCannotBeUsedAreReportedAndTheOthersHandled) {
   EXPECT_EQ(missing.err, "The disc does not exist. \"3:\"\n");
 }
 
+TEST_F(Patchpart, ALoopOfExtendedPartitionsIsNotFollowed) {
+  const std::string path = make_disc_image(scratch / "loop.img", 16384,
+                                           "label: dos\nstart=63, size=1985, type=a\nstart=4096, size=8192, type=5\n");
+  write_image_sector(path, 63, boot_manager_sector(0x1C));
+  // The extended boot record links back to itself.
+  std::string ebr(512, '\0');
+  ebr[446 + 16 + 4] = 0x05;
+  ebr[510] = '\x55';
+  ebr[511] = '\xAA';
+  write_image_sector(path, 4096, ebr);
+  const RunResult r = run("patchpart", {"/2"}, {.env = {"ZVX_DISC_1=" + path}});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_NE(r.out.find("Successfully applied fix 2 to primary partition 0 on disc 1\n"), std::string::npos);
+  EXPECT_EQ(read_image_sector(path, 4096), ebr);
+}
+
 TEST_F(Patchpart, NoBootManagerPartition) {
   const std::string path = make_disc_image(scratch / "plain.img", 4096, "label: dos\nstart=2048, type=83\n");
   const RunResult r = run("patchpart", {"/2"}, {.env = {"ZVX_DISC_1=" + path}});
