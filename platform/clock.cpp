@@ -46,6 +46,27 @@ bool fake_now(std::int64_t& seconds) {
   return true;
 }
 
+// 9999-12-31 23:59:59 UTC.
+constexpr std::int64_t last_settable_time = 253402300799;
+
+}  // namespace
+
+APIRET set_system_time(std::int64_t seconds) {
+  if (seconds < 0 || seconds > last_settable_time) return ERROR_INVALID_PARAMETER;
+  if (const char* file = std::getenv("ZVX_CLOCK_FILE")) {
+    const time_t value = static_cast<time_t>(seconds);
+    struct tm parts;
+    if (!::gmtime_r(&value, &parts)) return ERROR_INVALID_PARAMETER;
+    char line[64];
+    const std::size_t length = ::strftime(line, sizeof line, "%Y-%m-%d %H:%M:%S UTC\n", &parts);
+    return replace_file(file, line, length);
+  }
+  const timespec value{static_cast<time_t>(seconds), 0};
+  return ::clock_settime(CLOCK_REALTIME, &value) == 0 ? NO_ERROR : last_error();
+}
+
+namespace {
+
 constexpr const char zone_folder[] = "/usr/share/zoneinfo/";
 // A rule string is short; the tail read holds it and the line end before it.
 constexpr std::size_t tail_size = 512;
