@@ -128,7 +128,7 @@ TEST_F(Tailer, Errors) {
     std::vector<std::string> args;
     std::string err;
   } cases[] = {
-      {{}, "A log folder is required.\n" + std::string(usage)},
+      {{}, "Nothing to do: at least one operand is required.\n" + std::string(usage)},
       {{"a/", "b/"}, "Too many operands: \"b/\".\n" + std::string(usage)},
       {{"-FIRST", "a/"}, "Unknown switch \"F\" in \"-FIRST\".\n" + std::string(usage)},
       {{"empty/"}, "No more files match. \"empty/*.LOG\"\n"},
