@@ -1,4 +1,5 @@
 // Calendar arithmetic, gmtime_r, timegm and mktime.
+#include <algorithm>
 #include <climits>
 
 #include "rtl/errors.h"
@@ -117,6 +118,51 @@ time_value mktime(tm* t) {
   }
   *t = out;
   return seconds;
+}
+
+namespace {
+
+// mktime, telling a failure from the valid instant -1 by the error number
+// (which is left as it was on success).
+bool mktime_succeeds(tm& t, time_value& value) {
+  const int saved = error_number();
+  error_number() = 0;
+  value = mktime(&t);
+  const bool ok = value != -1 || error_number() == 0;
+  if (ok) error_number() = saved;
+  return ok;
+}
+
+}  // namespace
+
+// Each of the zone's offsets fits when the instant it gives has that offset.
+time_value local_mktime(tm* t) {
+  const ZoneSettings& zone = current_zone();
+  const std::int32_t standard = -zone.standard_offset, daylight = -zone.daylight_offset;
+  const std::int32_t offsets[2] = {standard, daylight};
+  const int count = zone.has_daylight() && daylight != standard ? 2 : 1;
+  int fitting = 0;
+  tm fit;
+  time_value result = -1;
+  for (int i = 0; i < count; ++i) {
+    tm candidate = *t;
+    candidate.tm_isdst = -1;
+    candidate.tm_gmtoff = offsets[i];
+    time_value value = 0;
+    if (mktime_succeeds(candidate, value) && candidate.tm_gmtoff == offsets[i]) {
+      fit = candidate;
+      result = value;
+      ++fitting;
+    }
+  }
+  if (fitting != 1) {
+    fit = *t;
+    fit.tm_isdst = -1;
+    fit.tm_gmtoff = count == 2 ? std::min(standard, daylight) : standard;
+    if (!mktime_succeeds(fit, result)) return unrepresentable();
+  }
+  *t = fit;
+  return result;
 }
 
 }  // namespace zvx

@@ -94,50 +94,18 @@ void show(const tm& t) {
   std::cout << (n ? std::string_view(text.data(), n) : std::string_view("?")) << '\n';
 }
 
-// Runs mktime or timegm. A result of -1 is a failure only when the error
+// Runs a conversion. A result of -1 is a failure only when the error
 // number says so: it is also the instant one second before 1970.
 bool converted(time_value (*conversion)(tm*), tm& t) {
   error_number() = 0;
   return conversion(&t) != -1 || error_number() == 0;
 }
 
-// Reads the fields as local time at the offset in force on that date,
-// whatever the season of "now". Each of the zone's offsets fits when the
-// instant it gives has that offset. Where both fit (the repeated hour when
-// the clocks go back) or neither does (the hour skipped when they go
-// forward), the smaller offset is used: the time after the change, so a
-// skipped time moves forward by the difference.
-bool convert_local(tm& t) {
-  const ZoneSettings& zone = current_zone();
-  const std::int32_t standard = -zone.standard_offset, daylight = -zone.daylight_offset;
-  const std::int32_t offsets[2] = {standard, daylight};
-  const int count = zone.has_daylight() && daylight != standard ? 2 : 1;
-  int fitting = 0;
-  tm fit;
-  for (int i = 0; i < count; ++i) {
-    tm candidate = t;
-    candidate.tm_isdst = -1;
-    candidate.tm_gmtoff = offsets[i];
-    if (converted(mktime, candidate) && candidate.tm_gmtoff == offsets[i]) {
-      fit = candidate;
-      ++fitting;
-    }
-  }
-  if (fitting != 1) {
-    fit = t;
-    fit.tm_isdst = -1;
-    fit.tm_gmtoff = count == 2 ? std::min(standard, daylight) : standard;
-    if (!converted(mktime, fit)) return false;
-  }
-  t = fit;
-  return true;
-}
-
 // Converts the completed fields; a date with an offset keeps its instant.
 bool convert(tm& t, bool has_offset) {
   if (universal) return converted(timegm, t);
   if (has_offset) return converted(mktime, t);
-  return convert_local(t);
+  return converted(local_mktime, t);
 }
 
 // True when the day of the month exists in that month.
