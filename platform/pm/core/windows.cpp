@@ -1,6 +1,6 @@
 // The window tree, geometry, visibility, text, focus and activation,
 // enumeration, presentation parameters, painting and the default procedure.
-#include "platform/pm/core.h"
+#include "platform/pm/core/core.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,7 +1,7 @@
 // Text in DejaVu Sans through FreeType: metrics, widths, drawing into a
 // presentation space, and WinDrawText. FreeType objects are not safe for
 // concurrent use, so one mutex guards the library and its faces.
-#include "platform/pm/gpi_space.h"
+#include "platform/pm/gpi/space.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H

@@ -1,6 +1,6 @@
 // Anchor blocks, message queues, sending and posting, classes, window
 // creation and destruction, and the input that the backend delivers.
-#include "platform/pm/core.h"
+#include "platform/pm/core/core.h"
 
 #include <algorithm>
 #include <atomic>

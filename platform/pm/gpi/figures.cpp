@@ -2,7 +2,7 @@
 // end points, boxes, arcs and fills. Every figure is gathered as a set of
 // distinct pixels before it is painted, so a figure touches each pixel once
 // and an inverting figure drawn twice leaves the surface as it was.
-#include "platform/pm/gpi_space.h"
+#include "platform/pm/gpi/space.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,8 +1,8 @@
 // The window core driven by messages on the headless backend: dialogs from
 // templates, mouse and keyboard input, focus, the entry field, the message
 // box, closing, sends across threads and malformed templates.
-#include "platform/pm/core.h"
-#include "platform/pm/dlg_template.h"
+#include "platform/pm/core/core.h"
+#include "platform/pm/dialogs/template.h"
 #include "platform/pmwin.h"
 
 #include <gtest/gtest.h>
