@@ -68,7 +68,7 @@ struct Window {
   ULONG result = 0;
   HWND initial_focus = 0;
   // Top-level windows: the backing pixels.
-  std::unique_ptr<Surface> surface;
+  std::shared_ptr<SharedSurface> surface;
   bool native = false;
   std::unique_ptr<ControlData> data;
 };
@@ -156,6 +156,10 @@ void invalidate_window_area(Core& c, Window* w);
 // native window needs (created outside the lock: the backend may wait for
 // its own thread, which may be waiting for the lock to deliver input).
 TopLevelParams top_level_created(Core& c, Window* w);
+
+// The window is being destroyed: every space still open on it fails from now
+// on, whichever thread holds it. Called with the lock held.
+void forget_spaces(Core& c, Window* w);
 
 // Built-in classes (controls/); registered when the first anchor block opens.
 void register_builtin_classes(Core& c);
