@@ -771,13 +771,10 @@ void Core::key(HWND top, bool down, USHORT vkey, char32_t character, USHORT modi
   if (!down) flags |= KC_KEYUP;
   if (vkey) flags |= KC_VIRTUALKEY;
   if (scan_code) flags |= KC_SCANCODE;
-  USHORT ch = 0;
-  if (character && character <= 0xFFFF) {
-    flags |= KC_CHAR;
-    ch = USHORT(character);
-  }
+  if (character > 0x10FFFF || (character >= 0xD800 && character <= 0xDFFF)) character = 0;
+  if (character) flags |= KC_CHAR;
   post_locked(w->queue, top, WM_CHAR, MPFROMLONG(ULONG(flags) | 1u << 16 | ULONG(scan_code) << 24),
-              MPFROM2SHORT(ch, vkey));
+              MPFROMCHARKEY(character, vkey));
   w->queue->posted.back().reserved = kKeyboardInput;
 }
 
