@@ -236,11 +236,8 @@ ULONG WinProcessDlg(HWND dlg) {
   HWND focus = 0;
   {
     std::lock_guard lk(c.lock);
-    Window* w = c.find(dlg);
-    if (!w) {
-      set_error(PMERR_INVALID_HWND);
-      return DID_ERROR;
-    }
+    Window* w = find_window(c, dlg);
+    if (!w) return DID_ERROR;
     w->dismissed = false;
     focus = w->initial_focus;
   }
@@ -290,11 +287,8 @@ BOOL WinDismissDlg(HWND dlg, ULONG result) {
   Core& c = core();
   {
     std::lock_guard lk(c.lock);
-    Window* w = c.find(dlg);
-    if (!w) {
-      set_error(PMERR_INVALID_HWND);
-      return false;
-    }
+    Window* w = find_window(c, dlg);
+    if (!w) return false;
     w->dismissed = true;
     w->result = result;
     if (w->queue) w->queue->cv.notify_all();
