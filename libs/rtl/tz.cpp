@@ -142,24 +142,26 @@ struct ZoneCache {
 // that convert times at the same moment never share a slot.
 thread_local ZoneCache thread_cache;
 
-ZoneSettings settings_for(const char* tz) {
-  if (!tz) return parse_zone_string("UTC0");
+}  // namespace
+
+std::string zone_rule_text(const char* tz) {
+  if (!tz) return "UTC0";
   const bool named = *tz == ':';
   const char* text = named ? tz + 1 : tz;
-  // A first name holding "/" or without an offset after it may name a zone
-  // file; the rest are rule strings.
-  const char* p = text;
-  std::string name;
-  read_name(p, name);
-  const bool rule_like = !named && !name.empty() && name.find('/') == std::string::npos &&
-                         (is_digit(*p) || *p == '+' || *p == '-');
-  if (!rule_like) {
-    std::string rule;
-    if (os::zone_rule_string(text, rule)) return parse_zone_string(rule.c_str());
-    if (named) return parse_zone_string("UTC0");
-  }
-  return parse_zone_string(text);
+  // An empty TZ is universal time, and is called so.
+  if (*text == '\0') return "UTC0";
+  // A zone file of that name wins, also over a rule string of the same
+  // spelling ("EST5EDT", "GB-Eire"), as in the C library; the rest are rule
+  // strings.
+  std::string rule;
+  if (os::zone_rule_string(text, rule)) return rule;
+  if (named) return "UTC0";
+  return text;
 }
+
+namespace {
+
+ZoneSettings settings_for(const char* tz) { return parse_zone_string(zone_rule_text(tz).c_str()); }
 
 const YearInfo& year_info(ZoneCache& cache, std::int64_t year) {
   YearInfo& slot = cache.years[static_cast<std::uint64_t>(year) & 511];
