@@ -1,6 +1,9 @@
 #include "captioner/listing.h"
 
 #include <algorithm>
+#include <cctype>
+#include <string_view>
+#include <tuple>
 
 #include "frame/walk.h"
 #include "platform/messages.h"
@@ -42,6 +45,56 @@ void list_files(const std::string& directory, const std::string& pattern, const 
   };
   WalkCounters counters;
   walk_filespec(directory, pattern, walk, counters, actions);
+}
+
+namespace {
+
+std::string folded(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+std::string_view base_name(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string_view(path) : std::string_view(path).substr(slash + 1);
+}
+
+std::string_view extension(const std::string& path) {
+  const std::string_view name = base_name(path);
+  const std::size_t dot = name.rfind('.');
+  return dot == std::string_view::npos || dot == 0 ? std::string_view() : name.substr(dot + 1);
+}
+
+auto stamp(const ContainerDate& d, const ContainerTime& t) {
+  return std::make_tuple(d.year, d.month, d.day, t.hours, t.minutes, t.seconds);
+}
+
+}  // namespace
+
+bool sorts_before(SortKey key, const FileRow& a, const FileRow& b) {
+  auto then_path = [&](const auto& x, const auto& y) {
+    if (x != y) return x < y;
+    return folded(a.path) < folded(b.path);
+  };
+  switch (key) {
+    case SortKey::base_name:
+      return then_path(folded(base_name(a.path)), folded(base_name(b.path)));
+    case SortKey::extension:
+      return then_path(std::make_pair(folded(extension(a.path)), folded(base_name(a.path))),
+                       std::make_pair(folded(extension(b.path)), folded(base_name(b.path))));
+    case SortKey::full_path:
+      return then_path(0, 0);
+    case SortKey::last_write:
+      return then_path(stamp(a.write_date, a.write_time), stamp(b.write_date, b.write_time));
+    case SortKey::last_access:
+      return then_path(stamp(a.access_date, a.access_time), stamp(b.access_date, b.access_time));
+    case SortKey::creation:
+      return then_path(stamp(a.creation_date, a.creation_time), stamp(b.creation_date, b.creation_time));
+    case SortKey::size:
+      return then_path(a.size, b.size);
+  }
+  return false;
 }
 
 os::APIRET finish_edit(FileRow& row) {

@@ -54,6 +54,20 @@ struct ListSettings {
 void list_files(const std::string& directory, const std::string& pattern, const ListSettings& settings,
                 std::vector<Problem>& problems, const std::function<void(FileRow&&)>& add);
 
+// The orders of the Sort menu, by its item identifiers. Names compare
+// without regard to case; dates, times and sizes ascend; ties keep the
+// order of the full path names.
+enum class SortKey {
+  base_name = 2001,
+  extension,
+  full_path,
+  last_write,
+  last_access,
+  creation,
+  size,
+};
+bool sorts_before(SortKey key, const FileRow& a, const FileRow& b);
+
 // The end of an edit of a row's description: writes it when the text differs
 // from the stored one. Returns 0 or the system's code (the row then keeps
 // the edited text, and the next end of an edit tries again).

@@ -139,5 +139,42 @@ TEST(Listing, SummaryNamesTheFirstProblemsWithTheirReasons) {
   EXPECT_EQ(text.find("f3"), std::string::npos) << text;
 }
 
+TEST(Listing, SortOrders) {
+  auto row = [](const char* path, std::uint32_t size, std::uint16_t year, std::uint8_t second) {
+    FileRow r;
+    r.path = path;
+    r.size = size;
+    r.write_date = {1, 1, year};
+    r.write_time = {0, 0, second, 0};
+    r.access_date = {1, 1, std::uint16_t(4000 - year)};
+    r.creation_date = {1, 1, 2000};
+    return r;
+  };
+  const std::vector<FileRow> rows = {
+      row("b/Zeta.txt", 30, 2001, 0), row("a/alpha.TXT", 10, 2002, 0), row("a/beta.c", 20, 2002, 2),
+      row("a/README", 5, 2000, 0),
+  };
+  struct Case {
+    SortKey key;
+    std::vector<std::string> order;
+  } cases[] = {
+      {SortKey::base_name, {"a/alpha.TXT", "a/beta.c", "a/README", "b/Zeta.txt"}},
+      {SortKey::extension, {"a/README", "a/beta.c", "a/alpha.TXT", "b/Zeta.txt"}},
+      {SortKey::full_path, {"a/alpha.TXT", "a/beta.c", "a/README", "b/Zeta.txt"}},
+      {SortKey::last_write, {"a/README", "b/Zeta.txt", "a/alpha.TXT", "a/beta.c"}},
+      {SortKey::last_access, {"a/alpha.TXT", "a/beta.c", "b/Zeta.txt", "a/README"}},
+      {SortKey::creation, {"a/alpha.TXT", "a/beta.c", "a/README", "b/Zeta.txt"}},  // ties: by path
+      {SortKey::size, {"a/README", "a/alpha.TXT", "a/beta.c", "b/Zeta.txt"}},
+  };
+  for (const Case& c : cases) {
+    std::vector<FileRow> sorted = rows;
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [&](const FileRow& a, const FileRow& b) { return sorts_before(c.key, a, b); });
+    std::vector<std::string> order;
+    for (const FileRow& r : sorted) order.push_back(r.path);
+    EXPECT_EQ(order, c.order) << static_cast<int>(c.key);
+  }
+}
+
 }  // namespace
 }  // namespace zvx::captioner
