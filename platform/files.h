@@ -153,6 +153,13 @@ std::uint32_t extended_attribute_list_size(const std::vector<ExtendedAttribute>&
 // Packs a UTC time into the date and time words above.
 void pack_time(std::int64_t seconds, std::uint16_t& date, std::uint16_t& time);
 
+// The UTC time of the date and time words (the inverse of pack_time).
+std::int64_t unpack_time(std::uint16_t date, std::uint16_t time);
+
+// Sets the last-access and last-write times of an open file (either may be
+// null: left as it is). Needs no write access, only ownership.
+APIRET set_file_times(FileHandle handle, const FileTime* access, const FileTime* write);
+
 // What a handle refers to.
 enum class HandleType { file, character_device, pipe, unknown };
 HandleType query_handle_type(FileHandle handle);
