@@ -14,8 +14,6 @@ struct Extensions {
   bool has_file_name = false;
   bool has_dos_attributes = false;
   std::uint16_t dos_attributes = 0;
-  bool has_mode = false;
-  std::uint16_t mode = 0;
   bool has_unix_time = false;
   std::int64_t unix_time = 0;
 };
@@ -40,9 +38,6 @@ void read_extension(const Header& h, std::size_t at, std::size_t length, std::si
       break;
     case 0x40:
       if (data_length >= 2) x.dos_attributes = h.u16(data), x.has_dos_attributes = true;
-      break;
-    case 0x50:
-      if (data_length >= 2) x.mode = h.u16(data), x.has_mode = true;
       break;
     case 0x54:
       if (data_length >= 4) x.unix_time = h.u32(data), x.has_unix_time = true;
@@ -90,7 +85,6 @@ void read_lzh(ReaderContext& c) {
       const std::size_t name_length = h.u8(21);
       if (total < 22 + name_length || !h.extend(s, total - 22)) return;
       name.assign(h.text(22, name_length));
-      if (level == 0) attributes = h.u8(19);
       if (level == 1) {
         // Extended headers follow the basic header; the packed size counts them.
         std::uint64_t length = h.u16(total - 2), read = 0;
@@ -105,14 +99,16 @@ void read_lzh(ReaderContext& c) {
         packed -= read;
       }
     } else if (level == 2 || level == 3) {
+      // Level 3 keeps its header size after the fixed part, level 2 in front.
       const bool wide = level == 3;
+      const std::size_t fixed = wide ? 32 : 26, chain = wide ? 28 : 24;
+      if (!h.extend(s, fixed - 22)) return;
       const std::uint64_t total = wide ? h.u32(24) : h.u16(0);
-      const std::size_t chain = wide ? 28 : 24;
-      if ((wide && h.u16(0) != 4) || total < chain + (wide ? 4 : 2) || total > lzh_largest_header) {
+      if ((wide && h.u16(0) != 4) || total < fixed || total > lzh_largest_header) {
         if (first) report_not_read(c.path, c.quiet);
         return;
       }
-      if (!h.extend(s, static_cast<std::size_t>(total) - 22)) return;
+      if (!h.extend(s, static_cast<std::size_t>(total) - fixed)) return;
       read_extensions(h, chain, wide ? 4 : 2, x);
       unix_time_words(h.u32(15), date, time);
     } else {
@@ -122,11 +118,8 @@ void read_lzh(ReaderContext& c) {
     if (x.has_file_name) name = x.file_name;
     name.insert(0, x.folder);
     if (x.has_unix_time) unix_time_words(x.unix_time, date, time);
-    if (x.has_dos_attributes) {
-      attributes = x.dos_attributes;
-    } else if (x.has_mode) {
-      attributes = unix_mode_attributes(x.mode);
-    }
+    // Every level keeps a DOS attribute byte; an extended header may say more.
+    attributes = x.has_dos_attributes ? x.dos_attributes : h.u8(19);
     if (h.u8(3) == 'l' && h.u8(4) == 'h' && h.u8(5) == 'd') attributes |= 0x10;  // a folder
     c.delivery.deliver(name, base_name_offset(name, true), h.u32(11), packed, date, time, attributes);
     s.skip(packed);
