@@ -75,8 +75,8 @@ TEST_F(Packtouch, ShowOnlyReadOnlyAndStamps) {
   const RunResult both = run("packtouch", {"-Maw", "-U-", "a.zip"});
   EXPECT_EQ(atime(path), 1276560000);
   EXPECT_EQ(mtime(path), 1276560000);
-  EXPECT_EQ(both.out.find(" -> "), 19u);
-  EXPECT_NE(both.out.find(" -> ", 20), std::string::npos);  // two pairs on the line
+  EXPECT_EQ(both.out.find(" -> "), 20u);
+  EXPECT_NE(both.out.find(" -> ", 21), std::string::npos);  // two pairs on the line
   const RunResult creation = run("packtouch", {"-Mc", "-U-", "-Q", "a.zip"});
   EXPECT_NE(creation.err.find("\"a.zip\""), std::string::npos);
 }
