@@ -20,6 +20,8 @@ std::string_view Header::text(std::size_t at, std::size_t n) const {
 
 void Delivery::deliver(std::string_view name, std::size_t base, std::uint64_t unpacked, std::uint64_t packed,
                        std::uint16_t date, std::uint16_t time, std::uint16_t attributes) {
+  // Names are NUL-terminated: text after a NUL byte is not part of them.
+  name = name.substr(0, name.find('\0'));
   name_.assign(name);
   base = std::min(base, name_.size());
   const char* base_name = name_.c_str() + base;

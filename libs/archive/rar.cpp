@@ -27,8 +27,13 @@ bool vint(const Header& h, std::size_t& at, std::uint64_t& value) {
 
 // A version 4 block: its 7-byte head and the rest of its header.
 bool read_block(ByteStream& s, Header& h) {
-  h.resize(7);
-  return h.read_from(s) && h.u16(5) >= 7 && h.extend(s, h.u16(5) - 7u);
+  std::uint8_t head[7];
+  if (!s.read(head, sizeof head)) return false;
+  const std::size_t size = head[5] | head[6] << 8;
+  if (size < sizeof head) return false;
+  h.resize(size);
+  std::copy(head, head + sizeof head, h.data());
+  return s.read(h.data() + sizeof head, size - sizeof head);
 }
 
 // Whether a version 4 header's CRC (the low half of the CRC-32 of all its
