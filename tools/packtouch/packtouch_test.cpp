@@ -11,7 +11,7 @@ namespace {
 // A ZIP archive of stored members with the given DOS dates and times.
 std::string le(std::uint32_t v, int n) {
   std::string s;
-  for (int i = 0; i < n; ++i) s.push_back(static_cast<char>(v >> (8 * i) & 0xFF));
+  for (int i = 0; i < n; ++i) s.push_back(static_cast<char>(i < 4 ? v >> (8 * i) & 0xFF : 0));
   return s;
 }
 struct Stamp {
