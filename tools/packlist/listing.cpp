@@ -8,6 +8,7 @@
 #include <new>
 #include <sstream>
 
+#include "aid/attributes.h"
 #include "aid/numbers.h"
 #include "con/colours.h"
 #include "frame/frame.h"
@@ -20,14 +21,6 @@ std::string size_field(std::uint64_t value) {
   int length = std::snprintf(text, sizeof text, "%13" PRIu64, value);
   InsertCommas(text, static_cast<unsigned>(length));
   return text;
-}
-
-std::string attribute_letters(std::uint32_t attributes) {
-  std::string letters = "RHSVDA";
-  for (std::size_t i = 0; i < letters.size(); ++i) {
-    if (!(attributes & (1u << i))) letters[i] = '_';
-  }
-  return letters;
 }
 
 void append_safe_name(std::string& out, const char* name) {
@@ -61,7 +54,7 @@ const std::string& LineWriter::format(const ArchiveEntry& entry, const std::stri
     line_ += ' ';
     line_ += size_field(entry.unpacked_size);
     line_ += ' ';
-    line_ += attribute_letters(entry.attributes);
+    line_ += format_attributes(entry.attributes);
     line_ += ' ';
   }
   if (options_.show_path) {

@@ -37,8 +37,6 @@ class LineWriter {
 // A size right-aligned and digit-grouped in 13 characters, wider only as far
 // as the number itself needs.
 std::string size_field(std::uint64_t value);
-// The six attribute letters RHSVDA, "_" for each clear bit.
-std::string attribute_letters(std::uint32_t attributes);
 // Names as a terminal may show them: control characters (C0, DEL and C1,
 // also UTF-8 encoded) become "?".
 void append_safe_name(std::string& out, const char* name);
