@@ -173,4 +173,41 @@ namespace zvx::os {
 // ERROR_NOT_REGULAR_FILE: the name is never replaced by something else.
 APIRET replace_file(const char* path, const void* data, std::size_t size);
 
+// Copies the regular file `name` of the folder `from` to `to_name` in the
+// folder `to` by the same mechanism: the data, the access and modification
+// times, the permission bits (set-user and set-group bits dropped) and the
+// user extended attributes go to a fresh file beside the target, which then
+// replaces it by rename. The source is never read through a link; a link at
+// the target is replaced, never written through; a directory, device or FIFO
+// there is refused with ERROR_NOT_REGULAR_FILE. The new contents are not
+// flushed one by one (as with a plain copy). When the target cannot hold the
+// extended attributes, the data is copied all the same and attribute_error
+// says why the attributes are missing.
+APIRET copy_file(DirHandle from, const char* name, DirHandle to, const char* to_name, APIRET& attribute_error);
+// Copies the user extended attributes of one folder to another.
+APIRET copy_directory_attributes(DirHandle from, const char* name, DirHandle to, const char* to_name);
+
+// Creating and deleting entries relative to an open folder, so a folder
+// swapped for a link during a run cannot redirect them. A name with "/" is
+// refused. delete_entry removes a file, link or other non-folder, or with
+// `directory` an empty folder.
+APIRET create_directory(DirHandle dir, const char* name);
+APIRET delete_entry(DirHandle dir, const char* name, bool directory);
+
+// Opens the regular file `name` of an open folder for its contents: a link,
+// FIFO or device there is refused before anything opens it (never created).
+APIRET open_entry(DirHandle dir, const char* name, const OpenRequest& request, FileHandle& handle);
+
+// What an open file is: the device and inode numbers (as FileStatus gives
+// them), the number of names it has, its size.
+struct FileIdentity {
+  std::uint64_t device = 0, inode = 0;
+  std::uint64_t links = 0;
+  std::uint64_t size = 0;
+};
+APIRET identify_file(FileHandle handle, FileIdentity& identity);
+
+// Whether the folder `inner` is `outer` or lies somewhere below it.
+APIRET directory_contains(DirHandle outer, DirHandle inner, bool& contains);
+
 }  // namespace zvx::os
