@@ -45,24 +45,9 @@ APIRET missing_entry(const char* path) {
 
 }  // namespace
 
-APIRET open_file(const char* path, const OpenRequest& request, FileHandle& handle) {
-  handle = no_handle;
-  if (request.fail_if_exists && !request.create_if_missing) {
-    struct stat st;
-    if (::lstat(path, &st) == 0) return ERROR_FILE_EXISTS;
-  }
-  // O_NONBLOCK keeps the open of a FIFO from hanging; it is cleared below
-  // once the entry is known to be a regular file. O_TRUNC is applied only
-  // after that check, so a device or FIFO is never truncated.
-  int flags = open_flags(request);
-  const bool truncate = flags & O_TRUNC;
-  flags &= ~O_TRUNC;
-  int fd = ::open(path, flags, request.create_permissions);
-  if (fd < 0) {
-    if (errno == EEXIST && request.fail_if_exists) return ERROR_FILE_EXISTS;
-    if (errno == ENOENT) return missing_entry(path);
-    return last_error();
-  }
+// The checks after an open: a regular file only, blocking again, the share
+// lock, then the truncation the request asked for.
+APIRET finish_open(int fd, const OpenRequest& request, FileHandle& handle) {
   struct stat st;
   if (::fstat(fd, &st) != 0) return fail_and_close(fd, last_error());
   if (!S_ISREG(st.st_mode)) return fail_and_close(fd, ERROR_NOT_REGULAR_FILE);
@@ -74,9 +59,28 @@ APIRET open_file(const char* path, const OpenRequest& request, FileHandle& handl
     if (::flock(fd, lock | LOCK_NB) != 0)
       return fail_and_close(fd, errno == EWOULDBLOCK ? ERROR_SHARING_VIOLATION : last_error());
   }
-  if (truncate && ::ftruncate(fd, 0) != 0) return fail_and_close(fd, last_error());
+  if (request.truncate && ::ftruncate(fd, 0) != 0) return fail_and_close(fd, last_error());
   handle = fd;
   return NO_ERROR;
+}
+
+APIRET open_file(const char* path, const OpenRequest& request, FileHandle& handle) {
+  handle = no_handle;
+  if (request.fail_if_exists && !request.create_if_missing) {
+    struct stat st;
+    if (::lstat(path, &st) == 0) return ERROR_FILE_EXISTS;
+  }
+  // O_NONBLOCK keeps the open of a FIFO from hanging; it is cleared once the
+  // entry is known to be a regular file. O_TRUNC is applied only after that
+  // check, so a device or FIFO is never truncated.
+  const int flags = open_flags(request) & ~O_TRUNC;
+  int fd = ::open(path, flags, request.create_permissions);
+  if (fd < 0) {
+    if (errno == EEXIST && request.fail_if_exists) return ERROR_FILE_EXISTS;
+    if (errno == ENOENT) return missing_entry(path);
+    return last_error();
+  }
+  return finish_open(fd, request, handle);
 }
 
 APIRET read_file(FileHandle handle, void* buffer, std::size_t size, std::size_t& count) {
@@ -741,11 +745,14 @@ APIRET open_entry(DirHandle dir, const char* name, const OpenRequest& request, F
   if (rc != NO_ERROR) return fail_and_close(pinned, rc);
   OpenRequest plain = request;
   plain.create_if_missing = plain.fail_if_exists = false;
+  // Reopening the pinned entry through /proc reaches exactly that file; the
+  // magic link there must be followed, so O_NOFOLLOW is left out.
   char reopen[40];
   std::snprintf(reopen, sizeof reopen, "/proc/self/fd/%d", pinned);
-  rc = open_file(reopen, plain, handle);
+  const int fd = ::open(reopen, (open_flags(plain) & ~(O_TRUNC | O_NOFOLLOW)));
   ::close(pinned);
-  return rc;
+  if (fd < 0) return last_error();
+  return finish_open(fd, plain, handle);
 }
 
 APIRET identify_file(FileHandle handle, FileIdentity& identity) {
