@@ -91,6 +91,11 @@ struct ZoneSettings {
 // 167 hours, names to 64 characters.
 ZoneSettings parse_zone_string(const char* text);
 
+// The rule string a TZ value stands for: the value itself, or the rule string
+// at the end of the zone file it names ("UTC0" for a named zone that cannot
+// be read, and for null).
+std::string zone_rule_text(const char* tz);
+
 // The settings of the current TZ, parsed again only when TZ changed.
 const ZoneSettings& current_zone();
 
