@@ -755,7 +755,7 @@ APIRET open_entry(DirHandle dir, const char* name, const OpenRequest& request, F
   return finish_open(fd, plain, handle);
 }
 
-APIRET identify_file(FileHandle handle, FileIdentity& identity) {
+APIRET identify_file(FileHandle handle, OpenFileIdentity& identity) {
   struct stat st;
   if (::fstat(handle, &st) != 0) return last_error();
   identity = {device_number(st.st_dev), st.st_ino, st.st_nlink, static_cast<std::uint64_t>(st.st_size)};

@@ -200,12 +200,12 @@ APIRET open_entry(DirHandle dir, const char* name, const OpenRequest& request, F
 
 // What an open file is: the device and inode numbers (as FileStatus gives
 // them), the number of names it has, its size.
-struct FileIdentity {
+struct OpenFileIdentity {
   std::uint64_t device = 0, inode = 0;
   std::uint64_t links = 0;
   std::uint64_t size = 0;
 };
-APIRET identify_file(FileHandle handle, FileIdentity& identity);
+APIRET identify_file(FileHandle handle, OpenFileIdentity& identity);
 
 // Whether the folder `inner` is `outer` or lies somewhere below it.
 APIRET directory_contains(DirHandle outer, DirHandle inner, bool& contains);

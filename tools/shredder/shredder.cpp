@@ -100,7 +100,7 @@ void wipe(const WalkEntry& entry) {
     print_file_error(static_cast<int>(rc), entry.path.c_str());
     return;
   }
-  os::FileIdentity identity;
+  os::OpenFileIdentity identity;
   os::APIRET rc = os::identify_file(handle, identity);
   if (rc == os::NO_ERROR && (identity.device != entry.status.device || identity.inode != entry.status.inode))
     rc = os::ERROR_FILE_REPLACED;
