@@ -8,15 +8,15 @@ measure() {
   local runs=${ZVX_BENCH_RUNS:-3} first=() noop=() peer_first=() peer_noop=() t0 t1 t2 t3 t4 i
   for ((i = 0; i < runs; i++)); do
     rm -rf "$BASE/ours" "$BASE/peer"; mkdir "$BASE/ours" "$BASE/peer"; sync
-    t0=$(date +%s.%N); "$BIN/treesync" -S -E -Q -U- -- "$BASE/src/" "$BASE/ours/" || return 1
-    t1=$(date +%s.%N); "$BIN/treesync" -S -E -Q -U- -- "$BASE/src/" "$BASE/ours/" || return 1
+    t0=$(date +%s.%N); "$BIN/treesync" -S -E -Q -U- -- "$BASE/src/" "$BASE/ours/" || exit 1
+    t1=$(date +%s.%N); "$BIN/treesync" -S -E -Q -U- -- "$BASE/src/" "$BASE/ours/" || exit 1
     t2=$(date +%s.%N); rsync -rtX "$BASE/src/" "$BASE/peer/"
     t3=$(date +%s.%N); rsync -rtX "$BASE/src/" "$BASE/peer/"
     t4=$(date +%s.%N)
     first+=("$(echo "$t1 - $t0" | bc -l)"); noop+=("$(echo "$t2 - $t1" | bc -l)")
     peer_first+=("$(echo "$t3 - $t2" | bc -l)"); peer_noop+=("$(echo "$t4 - $t3" | bc -l)")
   done
-  diff -r "$BASE/ours" "$BASE/peer" >/dev/null || { echo "treesync: the copy differs from the peer's" >&2; return 1; }
+  diff -r "$BASE/ours" "$BASE/peer" >/dev/null || { echo "treesync: the copy differs from the peer's" >&2; exit 1; }
   local name=treesync_first${TREESYNC_LABEL:-} a b
   a=$(printf '%s\n' "${first[@]}" | median); b=$(printf '%s\n' "${peer_first[@]}" | median)
   awk -v n="$name" -v o="$a" -v p="$b" 'BEGIN { printf "%s: ratio %.3f (ours %.3f s, rsync -rtX %.3f s)\n", n, o / p, o, p }'

@@ -16,16 +16,17 @@ if any(isinstance(g, tuple) for g in groups):
     by = {}
     for first, dup in [g for g in groups if isinstance(g, tuple)]: by.setdefault(first, {first}).add(dup)
     groups = {frozenset(v) for v in by.values()}
-print(len(groups), hash(frozenset(groups)))'; }
+import hashlib
+print(len(groups), hashlib.md5(repr(sorted(sorted(g) for g in groups)).encode()).hexdigest())'; }
 setup() {
   mkdir -p "$BASE/twins"
   python3 "$(dirname "${BASH_SOURCE[0]}")/filetree_tree.py" "$BASE/twins" "$FILES" $((FILES * 15000)) 0.1
   sync
   local a b
-  a=$("$BIN/twinseek" -S -B -E -U- -- "$BASE/twins/" | groups) || return 1
+  a=$("$BIN/twinseek" -S -B -E -U- -- "$BASE/twins/" | groups) || exit 1
   b=$(jdupes -r -q "$BASE/twins" | groups)
   echo "groups: ours $a, peer $b" >&2
-  [[ "$a" == "$b" ]] || { echo "twinseek: the groups differ from the peer's" >&2; return 1; }
+  [[ "$a" == "$b" ]] || { echo "twinseek: the groups differ from the peer's" >&2; exit 1; }
 }
 ours() { "$BIN/twinseek" -S -B -E -U- -- "$BASE/twins/"; }
 peer() { jdupes -r -q "$BASE/twins"; }

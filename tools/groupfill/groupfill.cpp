@@ -131,7 +131,10 @@ int run(int argc, char** argv) {
                             .uses_time = true,
                             .before_pass = InitialiseColourTable};
   const WalkActions actions{.file = collect};
-  const int status = walk_command_line(argc, argv, program, walk, counters, actions);
+  const int status = walk_command_line(argc, argv, program, walk, counters, actions, [](const char*) {
+    walk.ea_sizes = !brief;  // only the full lines show them
+    return true;
+  });
   if (status != frame_continue) return status;
 
   // Largest first; equal sizes by name in natural order, then as collected.

@@ -239,9 +239,11 @@ int run(int argc, char** argv) {
   bool any_operand = false;
   const int status = parse_command_line(argc, argv, program, [&](const char* operand) {
     any_operand = true;
+    walk.ea_sizes = !brief && !quiet;  // only the full lines show them
     return walk_operand(operand, walk, counters, actions);
   });
   if (status != frame_continue) return status;
+  walk.ea_sizes = !brief && !quiet;
   if (!any_operand && !walk_filespec("", "*", walk, counters, actions)) return 1;
   find_twins();
 
