@@ -426,6 +426,21 @@ APIRET query_status(DirHandle dir, const char* name, bool ea_size, FileStatus& s
   return status_of(dir, name, ea_size, status);
 }
 
+APIRET query_kind(DirHandle dir, const char* name, FileStatus& status) {
+  struct stat st;
+  if (::fstatat(dir, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return last_error();
+  status = {};
+  const bool is_dir = S_ISDIR(st.st_mode), is_file = S_ISREG(st.st_mode);
+  if (!(st.st_mode & S_IWUSR)) status.attributes |= file_read_only;
+  if (is_dir) status.attributes |= file_directory;
+  else if (is_file) status.attributes |= file_archived;
+  else status.attributes |= file_system;
+  status.size = is_dir ? 0 : static_cast<std::uint64_t>(st.st_size);
+  status.write = {st.st_mtim.tv_sec, static_cast<std::uint32_t>(st.st_mtim.tv_nsec)};
+  status.inode = st.st_ino;
+  return NO_ERROR;
+}
+
 APIRET set_attributes(DirHandle dir, const char* name, std::uint8_t attributes) {
   struct stat st;
   if (::fstatat(dir, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return last_error();

@@ -124,6 +124,11 @@ APIRET read_directory(DirHandle handle, bool with_dot_entries, EntryDetail detai
 // The status of one entry (relative to dir, or a path with current_directory).
 APIRET query_status(DirHandle dir, const char* name, bool ea_size, FileStatus& status);
 
+// A quicker status for telling what an entry is: its directory, system
+// (anything but a folder or regular file) and read-only bits, its size and
+// its modification time; no stored bits, no other times.
+APIRET query_kind(DirHandle dir, const char* name, FileStatus& status);
+
 // Sets the attributes read-only, hidden, system and archived of an entry:
 // read-only changes the owner's write permission, the others are kept in the
 // stored bits. The directory bit is ignored.

@@ -107,7 +107,7 @@ bool source_has(const std::string& name, const std::string& shown, bool& known) 
   const SourceFolder& folder = sources.back();
   if (folder.state == Counterpart::absent) return false;
   os::FileStatus status;
-  const os::APIRET rc = os::query_status(folder.handle, name.c_str(), false, status);
+  const os::APIRET rc = os::query_kind(folder.handle, name.c_str(), status);
   if (rc == os::NO_ERROR) return true;
   if (!found(rc)) return false;
   report(rc, shown);
@@ -118,7 +118,8 @@ bool source_has(const std::string& name, const std::string& shown, bool& known) 
 // Deletes a destination entry (a folder only when empty). False when the
 // run must stop.
 bool delete_entry(const WalkEntry& entry) {
-  if (is_read_only_file(entry.status)) {
+  os::FileStatus now;  // the delete pass lists entries without their details
+  if (os::query_kind(entry.directory, entry.name, now) == os::NO_ERROR && is_read_only_file(now)) {
     report(os::ERROR_ACCESS_DENIED, entry.path);  // read-only files are kept
     return true;
   }
@@ -154,7 +155,7 @@ Descent enter_destination_folder(const WalkEntry& entry) {
   // Nothing below a folder the source lacks (or holds as a file or a link)
   // can have a counterpart; any other failure leaves the folder alone.
   os::FileStatus status;
-  const os::APIRET query = os::query_status(parent.handle, entry.name, false, status);
+  const os::APIRET query = os::query_kind(parent.handle, entry.name, status);
   if (!found(query) || (query == os::NO_ERROR && !is_directory(status))) {
     sources.push_back({-1, Counterpart::absent});
     return Descent::enter;
@@ -273,7 +274,7 @@ Descent enter_source_folder(const WalkEntry& entry) {
     return Descent::enter;
   }
   os::FileStatus existing;
-  os::APIRET rc = os::query_status(parent.handle, name.c_str(), false, existing);
+  os::APIRET rc = os::query_kind(parent.handle, name.c_str(), existing);
   if (rc == os::NO_ERROR && !is_directory(existing)) {
     bool cleared = false;
     if (!make_room(existing, name, path, cleared)) return Descent::stop;
@@ -313,7 +314,7 @@ bool copy_if_needed(const WalkEntry& entry) {
   const bool source_is_folder = is_directory(entry.status);
   if (folder.handle >= 0) {
     os::FileStatus existing;
-    const os::APIRET rc = os::query_status(folder.handle, name.c_str(), false, existing);
+    const os::APIRET rc = os::query_kind(folder.handle, name.c_str(), existing);
     if (rc == os::NO_ERROR) {
       const bool link = (existing.attributes & os::file_system) && !is_directory(existing);
       if (source_is_folder == is_directory(existing)) {
@@ -411,7 +412,9 @@ int run(int argc, char** argv) {
   }
   if (status == 0 && delete_on) {
     sources.push_back({source.handle, Counterpart::present});
-    if (!walk_directory(target.handle, target.directory, target.pattern, walk, delete_counters, delete_actions))
+    WalkSettings listing = walk;
+    listing.entry_details = false;  // names and kinds are enough to find orphans
+    if (!walk_directory(target.handle, target.directory, target.pattern, listing, delete_counters, delete_actions))
       status = 1;
     sources.clear();
   }
