@@ -98,7 +98,7 @@ TEST_F(Groupfill, GroupsLargestFirstByName) {
   const auto full = run("groupfill", {"-F-", "-MAX=" + std::to_string(2 * block), "d*"});
   EXPECT_NE(full.out.find("            1       0 _____A disk9\n"), std::string::npos) << full.out;
   EXPECT_NE(full.out.find("              2 bytes in         2 files,"), std::string::npos) << full.out;
-  EXPECT_NE(full.out.find("              2 bytes in         2 files matched,         5 examined.\n"), std::string::npos);
+  EXPECT_NE(full.out.find("              2 bytes in         2 files matched,         2 examined.\n"), std::string::npos);
 }
 
 TEST_F(Groupfill, GroupSizes) {

@@ -37,7 +37,7 @@ TEST_F(Shredder, SevenPassesEndInF6) {
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "");
   EXPECT_NE(r.out.find("           10       0 _____A a.txt\n"), std::string::npos) << r.out;
-  EXPECT_TRUE(ends_with(r.out, summary(2, 2, 4))) << r.out;
+  EXPECT_TRUE(ends_with(r.out, summary(2, 2, 2))) << r.out;
   EXPECT_EQ(scratch.read("a.txt"), std::string(10, '\xF6'));
   EXPECT_EQ(fs::status(path).permissions(), fs::perms(0640));
   EXPECT_EQ(scratch.read("empty"), "");

@@ -74,10 +74,10 @@ TEST_F(Twinseek, EachDuplicateWithItsEarliestCompanion) {
     std::string out;
   };
   const Case cases[] = {
-      {{"-B", "-NZ", "?"}, "b (a)\nc (a)\n        2 duplicates,         4 files matched,         6 examined.\n"},
+      {{"-B", "-NZ", "?"}, "b (a)\nc (a)\n        2 duplicates,         4 files matched,         4 examined.\n"},
       {{"-B", "-F-", "-U-", "sub/", "a"}, "a (f)\n"},
       {{"-B", "-C-", "-U-", "a", "b"}, "b\n"},
-      {{"-Q", "-B", "a", "b", "c"}, "        2 duplicates,         3 files matched,        18 examined.\n"},
+      {{"-Q", "-B", "a", "b", "c"}, "        2 duplicates,         3 files matched,         3 examined.\n"},
       {{"-U-", "-Q", "a", "b"}, ""},
   };
   for (const Case& c : cases) EXPECT_EQ(run("twinseek", c.args).out, c.out) << c.args[0];
@@ -87,7 +87,7 @@ TEST_F(Twinseek, EachDuplicateWithItsEarliestCompanion) {
       << columns.out;
   EXPECT_NE(columns.out.find("            4       0 _____A b (a)\n"), std::string::npos) << columns.out;
   const auto totals = run("twinseek", {"a", "b", "c"});
-  EXPECT_NE(totals.out.find("              8 bytes in         2 duplicates,         3 files matched,        18 examined.\n"),
+  EXPECT_NE(totals.out.find("              8 bytes in         2 duplicates,         3 files matched,         3 examined.\n"),
             std::string::npos)
       << totals.out;
   EXPECT_NE(totals.out.find(" bytes allocated.\n"), std::string::npos);
