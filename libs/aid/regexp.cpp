@@ -516,8 +516,13 @@ class Matcher {
   int search() {
     try {
       loops_.assign(program_.loops, 0);
+      if (spent_runs_.size() < program_.node_count) spent_runs_.resize(program_.node_count);
     } catch (const std::bad_alloc&) {
       return -1;
+    }
+    if (++search_number_ == 0) {  // the numbers wrapped: forget every old record
+      std::fill(spent_runs_.begin(), spent_runs_.end(), SpentRun{});
+      search_number_ = 1;
     }
     for (std::uint32_t s = 0;; ++s) {
       if (program_.anchored && s > 0) return 0;
@@ -538,10 +543,13 @@ class Matcher {
     }
   }
 
-  enum Kind : std::uint32_t { choice, star, group_start, group_length, loop };
+  // star: a repetition still giving back bytes; star_spent: one that has
+  // given back all it may, so when the walk returns to it, every length
+  // from its start has failed.
+  enum Kind : std::uint32_t { choice, star, star_spent, group_start, group_length, loop };
   struct Frame {
     Kind kind;
-    std::uint32_t node, position, value, fresh;
+    std::uint32_t node, position, value, fresh, end = 0;
   };
 
  private:
@@ -552,25 +560,26 @@ class Matcher {
     return true;
   }
 
-  // Counts how many times the one-byte node at `at` matches from p on.
-  std::uint32_t count_run(std::uint32_t at, std::uint32_t p) const {
+  // Counts how many times the one-byte node at `at` matches from p on, up
+  // to the position `limit`.
+  std::uint32_t count_run(std::uint32_t at, std::uint32_t p, std::uint32_t limit) const {
     const unsigned char* node = code_ + at;
     std::uint32_t q = p;
     switch (node[0]) {
-      case DOT: return length_ - p;
+      case DOT: return limit - p;
       case ANYOF:
-        while (q < length_ && in_set(node + header, text_[q])) ++q;
+        while (q < limit && in_set(node + header, text_[q])) ++q;
         break;
       case ANYBUT:
-        while (q < length_ && !in_set(node + header, text_[q])) ++q;
+        while (q < limit && !in_set(node + header, text_[q])) ++q;
         break;
       case EXACTLY: {
         const unsigned char c = node[header + 4];
         if (program_.ignore_case) {
           const unsigned char lower = _Clower[c];
-          while (q < length_ && _Clower[text_[q]] == lower) ++q;
+          while (q < limit && _Clower[text_[q]] == lower) ++q;
         } else {
-          while (q < length_ && text_[q] == c) ++q;
+          while (q < limit && text_[q] == c) ++q;
         }
         break;
       }
@@ -625,6 +634,40 @@ class Matcher {
     return false;
   }
 
+  // A repetition of a one-byte node entered at `from` runs to the same end
+  // from every position up to it, and the rest of the pattern is tried at
+  // every position it leaves (in the same empty-pass state once it has
+  // consumed something). Once all of those failed, the repetition entered
+  // again anywhere inside that run fails too: that keeps searches such as
+  // x*q or .*y over long subjects linear instead of quadratic.
+  struct SpentRun {
+    std::uint32_t search = 0, from = 0, end = 0, fresh = 0;
+  };
+  void remember_spent(std::uint32_t node, std::uint32_t from, std::uint32_t end, std::uint32_t fresh) {
+    SpentRun& run = spent_runs_[program_.node_index[node]];
+    if (run.search == search_number_ && run.end == end && run.from <= from) return;  // already covered
+    run = {search_number_, from, end, fresh};
+  }
+  // The repetition at `node` entered at p: false when it is known to fail.
+  // Otherwise `count` is the length of its run and `longest` the longest
+  // length still worth trying: a run that reaches a spent one has had the
+  // lengths past that one's start tried already.
+  bool run_from(std::uint32_t node, std::uint32_t p, std::uint32_t fresh, std::uint32_t& count,
+                std::uint32_t& longest) const {
+    const SpentRun& run = spent_runs_[program_.node_index[node]];
+    if (run.search == search_number_) {
+      if (p >= run.from && p <= run.end) {
+        if (p == run.from ? fresh == run.fresh : fresh == 0) return false;
+      } else if (p < run.from && count_run(node + header, p, run.from) == run.from - p) {
+        count = run.end - p;
+        longest = run.from - p;
+        return true;
+      }
+    }
+    count = longest = count_run(node + header, p, length_);
+    return true;
+  }
+
   int attempt(std::uint32_t start) {
     if (groups_)
       for (std::uint32_t i = 0; i < program_.groups; ++i) groups_[i] = subexp{};
@@ -667,15 +710,17 @@ class Matcher {
             case STAR:
             case PLUS: {
               const std::uint32_t minimum = node[0] == PLUS;
-              const std::uint32_t count = count_run(at + header, p);
-              if (count < minimum) {
+              std::uint32_t count = 0, longest = 0;
+              if (!run_from(at, p, fresh, count, longest) || count < minimum) {
                 ok = false;
                 break;
               }
-              if (count > minimum && program_.next(at) != none && !push({star, at, p, count - 1, fresh}))
+              if (program_.next(at) == none) longest = count;  // nothing follows: the whole run
+              if (longest > minimum && program_.next(at) != none &&
+                  !push({star, at, p, longest - 1, fresh, p + count}))
                 return -1;
-              p += count;
-              if (count) fresh = 0;
+              p += longest;
+              if (longest) fresh = 0;
               break;
             }
             case ITER: {
@@ -730,9 +775,10 @@ class Matcher {
             if (frame.value > minimum)
               --frame.value;
             else
-              stack_.pop_back();
+              frame.kind = star_spent;
             break;
           }
+          if (frame.kind == star_spent) remember_spent(frame.node, frame.position, frame.end, frame.fresh);
           if (frame.kind == loop) loops_[frame.node] = frame.value;
           if (frame.kind == group_start) groups_[frame.node].start = frame.value;
           if (frame.kind == group_length) groups_[frame.node].length = frame.value;
@@ -751,6 +797,10 @@ class Matcher {
   bool line_start_;
   subexp* groups_;
   std::vector<std::uint32_t> loops_;
+  // Spent repetitions, one record per node, kept per thread like the stack;
+  // a record counts only in the search that made it.
+  static thread_local std::vector<SpentRun> spent_runs_;
+  static thread_local std::uint32_t search_number_;
   // The stack's storage is kept per thread between searches (one allocation
   // instead of one per call), and given back after an unusually deep search.
   static thread_local std::vector<Frame> kept_stack_;
@@ -770,6 +820,8 @@ class Matcher {
 };
 
 thread_local std::vector<Matcher::Frame> Matcher::kept_stack_;
+thread_local std::vector<Matcher::SpentRun> Matcher::spent_runs_;
+thread_local std::uint32_t Matcher::search_number_ = 0;
 
 void write_byte(std::ostream& out, unsigned char b) {
   static const char digits[] = "0123456789abcdef";
