@@ -6,6 +6,7 @@
 #include <cwctype>
 #include <new>
 #include <ostream>
+#include <string>
 
 #include "rtl/locale.h"
 
@@ -93,6 +94,13 @@ struct regexp_program {
   unsigned char first[32] = {};
   std::vector<std::uint32_t> node_index;  // node offset -> node number
   std::uint32_t node_count = 0;
+  // A literal every match contains (empty: none known); a subject without
+  // it is passed over at once.
+  std::string required;
+  std::uint32_t required_probe = 0;  // the byte of it searched for first
+  // Per node number, for STAR and PLUS: the byte that must follow the run
+  // (the first of a literal after it), or -1.
+  std::vector<int> follow;
 
   std::uint32_t next(std::uint32_t node) const {
     const auto offset = static_cast<std::int32_t>(read32(&code[node + 1]));
@@ -500,6 +508,47 @@ void index_nodes(regexp_program& program) {
     program.node_index[at] = program.node_count++;
 }
 
+// Shortcuts the matcher takes without changing a match: the literal every
+// match contains, found on the path from the start that passes no choice,
+// and for each repetition the byte a literal right after it needs.
+void find_shortcuts(regexp_program& program) {
+  const unsigned char* code = program.code.get();
+  program.follow.assign(program.node_count, -1);
+  for (std::uint32_t at = 0; at < program.size; at += header + operand_size(&code[at])) {
+    if (code[at] != STAR && code[at] != PLUS) continue;
+    const std::uint32_t next = program.next(at);
+    if (next != none && code[next] == EXACTLY && !program.ignore_case)
+      program.follow[program.node_index[at]] = code[next + header + 4];
+  }
+  program.required.clear();
+  if (program.ignore_case) return;
+  std::string run;
+  auto keep = [&] {
+    if (run.size() > program.required.size()) program.required = run;
+    run.clear();
+  };
+  for (std::uint32_t at = 0; at != none && code[at] != BRANCH; at = program.next(at)) {
+    switch (code[at]) {
+      case EXACTLY: run.append(reinterpret_cast<const char*>(code + at + header + 4), read32(code + at + header)); break;
+      case OPEN:  // consume nothing: the literal runs on
+      case CLOSE:
+      case NOTHING: break;
+      default: keep(); break;
+    }
+  }
+  keep();
+  // Probe the rarest byte: anything before a lower-case letter, and among
+  // those the letters that ordinary text uses least.
+  static const char common[] = "etaoinshrdlcumwfgypbvkjxqz";
+  auto rank = [](unsigned char c) {
+    const char* at = c ? std::strchr(common, c) : nullptr;
+    return at ? at - common : 100;
+  };
+  program.required_probe = 0;
+  for (std::uint32_t i = 1; i < program.required.size(); ++i)
+    if (rank(program.required[i]) > rank(program.required[program.required_probe])) program.required_probe = i;
+}
+
 // One search of a subject: depth-first over the program, with the choices
 // still open and the values to restore on the way back kept on a heap stack.
 class Matcher {
@@ -524,6 +573,7 @@ class Matcher {
       std::fill(spent_runs_.begin(), spent_runs_.end(), SpentRun{});
       search_number_ = 1;
     }
+    if (!program_.required.empty() && !contains_required()) return 0;
     for (std::uint32_t s = 0;; ++s) {
       if (program_.anchored && s > 0) return 0;
       if (s < length_) {
@@ -553,6 +603,23 @@ class Matcher {
   };
 
  private:
+  // Whether the subject holds the required literal: memchr for its rarest
+  // byte, then a comparison around each hit (cheaper than memmem's set-up
+  // on the short subjects of a line-by-line search).
+  bool contains_required() const {
+    const std::string& literal = program_.required;
+    const std::uint32_t n = static_cast<std::uint32_t>(literal.size()), k = program_.required_probe;
+    if (n > length_) return false;
+    const unsigned char* p = text_ + k;
+    const unsigned char* const last = text_ + (length_ - n) + k;  // the last place the probe can be
+    while (p <= last) {
+      p = static_cast<const unsigned char*>(std::memchr(p, literal[k], last - p + 1));
+      if (!p) return false;
+      if (std::memcmp(p - k, literal.data(), n) == 0) return true;
+      ++p;
+    }
+    return false;
+  }
   bool letter_at(std::uint32_t p) const { return p < length_ && (_Ctype[text_[p]] & ctype_letter); }
   bool push(const Frame& frame) {
     if (stack_.size() >= max_frames) return false;
@@ -595,7 +662,7 @@ class Matcher {
     if (program_.ignore_case) {
       for (std::uint32_t i = 0; i < n; ++i)
         if (_Clower[text_[p + i]] != _Clower[literal[i]]) return false;
-    } else if (std::memcmp(text_ + p, literal, n) != 0) {
+    } else if (text_[p] != literal[0] || std::memcmp(text_ + p, literal, n) != 0) {
       return false;
     }
     p += n;
@@ -632,6 +699,20 @@ class Matcher {
     if (word & mask) return true;
     word |= mask;
     return false;
+  }
+
+  // The longest length up to `length` (and at least `minimum`) of the
+  // repetition at `node` from p after which the byte the next literal needs
+  // stands; false when there is none. Without such a literal, `length`.
+  bool followed(std::uint32_t node, std::uint32_t p, std::uint32_t minimum, std::uint32_t& length) const {
+    const int need = program_.follow[program_.node_index[node]];
+    if (need < 0) return true;
+    if (p + minimum >= length_) return false;
+    const std::uint32_t last = std::min(p + length, length_ - 1);
+    const void* found = ::memrchr(text_ + p + minimum, need, last - (p + minimum) + 1);
+    if (!found) return false;
+    length = static_cast<std::uint32_t>(static_cast<const unsigned char*>(found) - text_) - p;
+    return true;
   }
 
   // A repetition of a one-byte node entered at `from` runs to the same end
@@ -703,10 +784,19 @@ class Matcher {
               break;
             case STARW: ok = letter_at(p) && !(p > 0 && letter_at(p - 1)); break;
             case ENDW: ok = p > 0 && letter_at(p - 1) && !letter_at(p); break;
-            case BRANCH:
+            case BRANCH: {
+              // An alternative that starts with a literal the text does not
+              // hold here is passed over without keeping a choice.
+              const unsigned char* alternative = node + header;
+              if (alternative[0] == EXACTLY && !program_.ignore_case &&
+                  (p >= length_ || text_[p] != alternative[header + 4])) {
+                at = program_.next(at);
+                continue;
+              }
               if (!push({choice, program_.next(at), p, 0, fresh})) return -1;
               at += header;
               continue;
+            }
             case STAR:
             case PLUS: {
               const std::uint32_t minimum = node[0] == PLUS;
@@ -715,10 +805,17 @@ class Matcher {
                 ok = false;
                 break;
               }
-              if (program_.next(at) == none) longest = count;  // nothing follows: the whole run
-              if (longest > minimum && program_.next(at) != none &&
-                  !push({star, at, p, longest - 1, fresh, p + count}))
-                return -1;
+              if (program_.next(at) == none) {  // nothing follows: the whole run
+                p += count;
+                if (count) fresh = 0;
+                break;
+              }
+              if (!followed(at, p, minimum, longest)) {
+                remember_spent(at, p, p + count, fresh);
+                ok = false;
+                break;
+              }
+              if (longest > minimum && !push({star, at, p, longest - 1, fresh, p + count})) return -1;
               p += longest;
               if (longest) fresh = 0;
               break;
@@ -768,15 +865,19 @@ class Matcher {
             break;
           }
           if (frame.kind == star) {
-            at = program_.next(frame.node);
-            p = frame.position + frame.value;
-            fresh = frame.value ? 0 : frame.fresh;
             const std::uint32_t minimum = code_[frame.node] == PLUS;
-            if (frame.value > minimum)
-              --frame.value;
-            else
-              frame.kind = star_spent;
-            break;
+            std::uint32_t length = frame.value;
+            if (followed(frame.node, frame.position, minimum, length)) {
+              at = program_.next(frame.node);
+              p = frame.position + length;
+              fresh = length ? 0 : frame.fresh;
+              if (length > minimum)
+                frame.value = length - 1;
+              else
+                frame.kind = star_spent;
+              break;
+            }
+            frame.kind = star_spent;  // no length left that the literal after it could follow
           }
           if (frame.kind == star_spent) remember_spent(frame.node, frame.position, frame.end, frame.fresh);
           if (frame.kind == loop) loops_[frame.node] = frame.value;
@@ -799,12 +900,19 @@ class Matcher {
   std::vector<std::uint32_t> loops_;
   // Spent repetitions, one record per node, kept per thread like the stack;
   // a record counts only in the search that made it.
-  static thread_local std::vector<SpentRun> spent_runs_;
-  static thread_local std::uint32_t search_number_;
+  // (Both sit in the per-thread storage, reached once per search.)
   // The stack's storage is kept per thread between searches (one allocation
   // instead of one per call), and given back after an unusually deep search.
-  static thread_local std::vector<Frame> kept_stack_;
-  std::vector<Frame>& stack_ = kept_stack_;
+  struct Kept {
+    std::vector<Frame> stack;
+    std::vector<SpentRun> spent_runs;
+    std::uint32_t search_number = 0;
+  };
+  static thread_local Kept kept_;
+  Kept& kept = kept_;
+  std::vector<Frame>& stack_ = kept.stack;
+  std::vector<SpentRun>& spent_runs_ = kept.spent_runs;
+  std::uint32_t& search_number_ = kept.search_number;
   std::vector<std::uint64_t> memo_;
   bool memo_on_ = false;
   std::uint64_t planes_ = 0;
@@ -819,9 +927,7 @@ class Matcher {
       std::uint64_t{100} * program_.node_count * (std::uint64_t{length_} + 1) + std::uint64_t{10000000};
 };
 
-thread_local std::vector<Matcher::Frame> Matcher::kept_stack_;
-thread_local std::vector<Matcher::SpentRun> Matcher::spent_runs_;
-thread_local std::uint32_t Matcher::search_number_ = 0;
+thread_local Matcher::Kept Matcher::kept_;
 
 void write_byte(std::ostream& out, unsigned char b) {
   static const char digits[] = "0123456789abcdef";
@@ -849,6 +955,7 @@ const char* regexp::compile(const char*& end, const char* pattern, unsigned leng
     if (error) return error;
     compute_first(*program);
     index_nodes(*program);
+    find_shortcuts(*program);
   } catch (const std::bad_alloc&) {
     return out_of_memory;
   }
