@@ -18,6 +18,7 @@ function(zvx_library name)
     $<BUILD_INTERFACE:${CMAKE_SOURCE_DIR}/libs> $<BUILD_INTERFACE:${CMAKE_SOURCE_DIR}>
     $<INSTALL_INTERFACE:include> $<INSTALL_INTERFACE:include/zvx>)
   target_link_libraries(${name} PUBLIC ${ARG_LINKS})
+  set_property(GLOBAL APPEND PROPERTY ZVX_LIBRARIES ${name})
   if(NOT ARG_STATIC)
     # Every shared library is installed and exported (cmake/install.cmake
     # adds headers, pkg-config files and the CMake package).
@@ -64,6 +65,10 @@ function(zvx_fuzz_target name)
   endif()
   cmake_parse_arguments(ARG "" "" "SOURCES;LINKS" ${ARGN})
   add_executable(fuzz_${name} ${ARG_SOURCES})
+  if(NOT TARGET zvx_fuzz_all)
+    add_custom_target(zvx_fuzz_all)  # every fuzz target: ./zvx fuzz all SECONDS
+  endif()
+  add_dependencies(zvx_fuzz_all fuzz_${name})
   target_compile_options(fuzz_${name} PRIVATE -fsanitize=fuzzer,address,undefined)
   target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer,address,undefined)
   target_link_libraries(fuzz_${name} PRIVATE ${ARG_LINKS})
