@@ -91,6 +91,9 @@ struct regexp_program {
   bool anchored = false;     // every match starts with BOL
   bool word_start = false;   // every match starts with STARW
   int only_first = -1;       // the one byte a match can start with, if one
+  // When every match starts with a literal of two bytes or more: the pairs
+  // of bytes a match can start with (65536 bits), else empty.
+  std::vector<std::uint64_t> pairs;
   unsigned char first[32] = {};
   std::vector<std::uint32_t> node_index;  // node offset -> node number
   std::uint32_t node_count = 0;
@@ -508,6 +511,41 @@ void index_nodes(regexp_program& program) {
     program.node_index[at] = program.node_count++;
 }
 
+// The first two bytes of every match, where each path from the start
+// reaches a literal of two bytes or more before anything else consumes.
+void find_pairs(regexp_program& program) {
+  program.pairs.clear();
+  if (program.ignore_case) return;
+  const unsigned char* code = program.code.get();
+  std::vector<std::uint64_t> pairs(65536 / 64);
+  std::vector<bool> seen(program.size);
+  std::vector<std::uint32_t> work{0};
+  while (!work.empty()) {
+    const std::uint32_t at = work.back();
+    work.pop_back();
+    if (at == none) return;  // the pattern can end here: no pair
+    if (seen[at]) continue;
+    seen[at] = true;
+    switch (code[at]) {
+      case EXACTLY: {
+        if (read32(code + at + header) < 2) return;
+        const unsigned pair = unsigned{code[at + header + 4]} << 8 | code[at + header + 5];
+        pairs[pair >> 6] |= std::uint64_t{1} << (pair & 63);
+        break;
+      }
+      case BRANCH:
+        work.push_back(at + header);
+        work.push_back(program.next(at));
+        break;
+      case OPEN:
+      case CLOSE:
+      case NOTHING: work.push_back(program.next(at)); break;
+      default: return;
+    }
+  }
+  program.pairs = std::move(pairs);
+}
+
 // Shortcuts the matcher takes without changing a match: the literal every
 // match contains, found on the path from the start that passes no choice,
 // and for each repetition the byte a literal right after it needs.
@@ -520,6 +558,7 @@ void find_shortcuts(regexp_program& program) {
     if (next != none && code[next] == EXACTLY && !program.ignore_case)
       program.follow[program.node_index[at]] = code[next + header + 4];
   }
+  find_pairs(program);
   program.required.clear();
   if (program.ignore_case) return;
   std::string run;
@@ -583,6 +622,11 @@ class Matcher {
         } else {
           while (s < length_ && !in_set(program_.first, text_[s])) ++s;
         }
+      }
+      if (!program_.pairs.empty()) {
+        if (s + 1 >= length_) return 0;
+        const unsigned pair = unsigned{text_[s]} << 8 | text_[s + 1];
+        if (!(program_.pairs[pair >> 6] >> (pair & 63) & 1)) continue;
       }
       if (program_.word_start && !(letter_at(s) && !(s > 0 && letter_at(s - 1)))) {
         if (s >= length_) return 0;
