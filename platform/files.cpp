@@ -409,7 +409,8 @@ class Helpers {
     }
     work(job);
     job_.store(nullptr);  // no helper joins it from now on
-    while (active_.load() != 0) pause();
+    // A helper may have been put off the processor mid-task: give way.
+    for (unsigned spins = 0; active_.load() != 0; ++spins) spins < 256 ? pause() : std::this_thread::yield();
   }
 
  private:
@@ -453,8 +454,13 @@ class Helpers {
     for (;;) {
       const auto spin_until = std::chrono::steady_clock::now() + std::chrono::microseconds(300);
       for (unsigned spins = 0; generation_.load() == seen; ++spins) {
-        if (spins % 64 != 63 || std::chrono::steady_clock::now() < spin_until) {
+        if (spins < 64) {
           pause();
+          continue;
+        }
+        // Then give way to other work on a busy machine until the time is up.
+        if (std::chrono::steady_clock::now() < spin_until) {
+          std::this_thread::yield();
           continue;
         }
         std::unique_lock<std::mutex> lock(mutex_);
