@@ -707,8 +707,14 @@ APIRET set_extended_attribute(DirHandle dir, const char* name, const char* ea, c
     // Asking for the name even when no spelling is listed tells a file
     // system without extended attributes from a file without this one.
     if (spellings.empty()) spellings.push_back(own);
-    for (const std::string& full : spellings)
-      if (::lremovexattr(path.c_str(), full.c_str()) != 0 && errno != ENODATA) return last_error();
+    for (const std::string& full : spellings) {
+      if (::lremovexattr(path.c_str(), full.c_str()) == 0 || errno == ENODATA) continue;
+      // Links, FIFOs, sockets and devices cannot hold user attributes at
+      // all, so theirs is already gone.
+      struct stat st;
+      if (errno == EPERM && ::lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) continue;
+      return last_error();
+    }
     return NO_ERROR;
   }
   const std::string& target = spellings.empty() ? own : spellings.front();
@@ -740,6 +746,30 @@ void pack_time(std::int64_t seconds, std::uint16_t& date, std::uint16_t& time) {
   const std::int64_t year = yoe + era * 400 + (month <= 2);
   date = static_cast<std::uint16_t>((year - 1980) << 9 | month << 5 | day);
   time = static_cast<std::uint16_t>((rest / 3600) << 11 | (rest / 60 % 60) << 5 | (rest % 60) / 2);
+}
+
+std::int64_t unpack_time(std::uint16_t date, std::uint16_t time) {
+  // Days from a civil date (proleptic Gregorian calendar); out-of-range
+  // months and days are taken as they come, the result stays a number.
+  std::int64_t year = 1980 + (date >> 9), month = (date >> 5) & 0x0F, day = date & 0x1F;
+  year -= month <= 2;
+  const std::int64_t era = year / 400;
+  const std::int64_t yoe = year - era * 400;
+  const std::int64_t mp = month > 2 ? month - 3 : month + 9;
+  const std::int64_t doy = (153 * mp + 2) / 5 + day - 1;
+  const std::int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  const std::int64_t days = era * 146097 + doe - 719468;
+  return days * 86400 + (time >> 11) * 3600 + ((time >> 5) & 0x3F) * 60 + (time & 0x1F) * 2;
+}
+
+APIRET set_file_times(FileHandle handle, const FileTime* access, const FileTime* write) {
+  struct timespec times[2];
+  const FileTime* given[2] = {access, write};
+  for (int i = 0; i < 2; ++i) {
+    times[i].tv_sec = given[i] ? static_cast<time_t>(given[i]->seconds) : 0;
+    times[i].tv_nsec = given[i] ? static_cast<long>(given[i]->nanoseconds) : UTIME_OMIT;
+  }
+  return ::futimens(handle, times) == 0 ? NO_ERROR : last_error();
 }
 
 HandleType query_handle_type(FileHandle handle) {

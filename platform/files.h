@@ -169,7 +169,8 @@ APIRET list_extended_attributes(DirHandle dir, const char* name, std::vector<Ext
 // Reads attribute `ea` (any case); ERROR_INVALID_EA_NAME when it is absent.
 APIRET get_extended_attribute(DirHandle dir, const char* name, const char* ea, std::string& value);
 // Writes attribute `ea`; an empty value removes it (every spelling of the
-// name), and removing an attribute that is not there succeeds. A file system
+// name), and removing an attribute that is not there succeeds, also from a
+// link, FIFO, socket or device, which cannot hold user attributes. A file system
 // without extended attributes gives ERROR_EAS_NOT_SUPPORTED.
 APIRET set_extended_attribute(DirHandle dir, const char* name, const char* ea, const std::string& value);
 // 4 + the sum of (5 + name length + value length) over the attributes.
@@ -177,6 +178,13 @@ std::uint32_t extended_attribute_list_size(const std::vector<ExtendedAttribute>&
 
 // Packs a UTC time into the date and time words above.
 void pack_time(std::int64_t seconds, std::uint16_t& date, std::uint16_t& time);
+
+// The UTC time of the date and time words (the inverse of pack_time).
+std::int64_t unpack_time(std::uint16_t date, std::uint16_t time);
+
+// Sets the last-access and last-write times of an open file (either may be
+// null: left as it is). Needs no write access, only ownership.
+APIRET set_file_times(FileHandle handle, const FileTime* access, const FileTime* write);
 
 // What a handle refers to.
 enum class HandleType { file, character_device, pipe, unknown };
