@@ -93,7 +93,8 @@ void report_and_die(int pipe_fd, StartStep step, int error) {
   ::_exit(127);
 }
 
-// Runs in the child between fork and exec: only async-signal-safe calls.
+// Runs in the child between vfork and exec: only system calls, and no
+// change to memory outside this frame.
 [[noreturn]] void become_child(const StartRequest& request, char* const* argv, char* const* envp, int error_pipe,
                                int parent) {
   if (request.own_process_group) ::setpgid(0, 0);
@@ -153,7 +154,10 @@ APIRET start_process(const StartRequest& request, ChildProcess& child, StartStep
     return last_error();
   }
   const int parent = ::getpid();
-  const pid_t pid = ::fork();
+  // vfork: the child borrows the parent's memory until its exec, so a
+  // start costs no copy of the parent's page tables. It only makes system
+  // calls on its own stack frame before it execs or exits.
+  const pid_t pid = ::vfork();
   if (pid < 0) {
     const APIRET code = last_error();
     ::close(error_pipe[0]);

@@ -229,6 +229,15 @@ bool wait_for_text(const std::string& path, const std::string& text, int timeout
   }
 }
 
+bool wait_for_count(const std::string& path, const std::string& text, std::size_t count, int timeout_ms) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  for (;;) {
+    if (count_text(path, text) >= count) return true;
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+}
+
 std::size_t count_text(const std::string& path, const std::string& text) {
   const std::string all = slurp(path);
   std::size_t n = 0;

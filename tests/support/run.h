@@ -60,6 +60,9 @@ class Background {
 
 // Waits until the file contains text (at most timeout_ms); its contents.
 bool wait_for_text(const std::string& path, const std::string& text, int timeout_ms = 10000);
+// Waits until the file contains text at least count times (at most
+// timeout_ms).
+bool wait_for_count(const std::string& path, const std::string& text, std::size_t count, int timeout_ms = 10000);
 // Counts the occurrences of text in a file.
 std::size_t count_text(const std::string& path, const std::string& text);
 
