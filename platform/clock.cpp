@@ -12,16 +12,60 @@ namespace zvx::os {
 
 namespace {
 
-bool fake_now(std::int64_t& seconds) {
+// The fixed time, and the step added at each later reading, that
+// ZVX_FAKE_NOW asks for; read once, since the programs never change it.
+struct FakeClock {
+  bool set = false;
+  std::int64_t next = 0;
+  std::int64_t step = 0;
+};
+
+FakeClock read_fake_clock() {
+  FakeClock clock;
   const char* text = std::getenv("ZVX_FAKE_NOW");
-  if (!text || !*text) return false;
+  if (!text || !*text) return clock;
   char* end = nullptr;
   errno = 0;
   const long long value = std::strtoll(text, &end, 10);
-  if (errno != 0 || *end != '\0') return false;
-  seconds = value;
+  if (errno != 0 || end == text) return clock;
+  long long step = 0;
+  if (*end == '+') {
+    const char* step_text = end + 1;
+    step = std::strtoll(step_text, &end, 10);
+    if (errno != 0 || end == step_text) return clock;
+  }
+  if (*end != '\0') return clock;
+  return {true, value, step};
+}
+
+bool fake_now(std::int64_t& seconds) {
+  static FakeClock clock = read_fake_clock();
+  if (!clock.set) return false;
+  seconds = clock.next;
+  if (__builtin_add_overflow(clock.next, clock.step, &clock.next)) clock.next = seconds;
   return true;
 }
+
+// 9999-12-31 23:59:59 UTC.
+constexpr std::int64_t last_settable_time = 253402300799;
+
+}  // namespace
+
+APIRET set_system_time(std::int64_t seconds) {
+  if (seconds < 0 || seconds > last_settable_time) return ERROR_INVALID_PARAMETER;
+  if (const char* file = std::getenv("ZVX_CLOCK_FILE")) {
+    const time_t value = static_cast<time_t>(seconds);
+    struct tm parts;
+    if (!::gmtime_r(&value, &parts)) return ERROR_INVALID_PARAMETER;
+    char line[64];
+    const std::size_t length = ::strftime(line, sizeof line, "%Y-%m-%d %H:%M:%S UTC\n", &parts);
+    return replace_file(file, line, length);
+  }
+  const timespec value{static_cast<time_t>(seconds), 0};
+  return ::clock_settime(CLOCK_REALTIME, &value) == 0 ? NO_ERROR : last_error();
+}
+
+namespace {
 
 constexpr const char zone_folder[] = "/usr/share/zoneinfo/";
 // A rule string is short; the tail read holds it and the line end before it.

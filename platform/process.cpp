@@ -4,7 +4,9 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
+#include <ctime>
 
 namespace zvx::os {
 
@@ -53,6 +55,17 @@ void end_by_interruption() {
   if (signal_number == 0) return;
   ::signal(signal_number, SIG_DFL);
   ::raise(signal_number);
+}
+
+void report_write_failures_as_errors() {
+  ::signal(SIGPIPE, SIG_IGN);
+  ::signal(SIGXFSZ, SIG_IGN);
+}
+
+void sleep_milliseconds(unsigned milliseconds) {
+  struct timespec rest{static_cast<time_t>(milliseconds / 1000), static_cast<long>(milliseconds % 1000) * 1000000L};
+  while (::nanosleep(&rest, &rest) != 0 && errno == EINTR) {
+  }
 }
 
 }  // namespace zvx::os

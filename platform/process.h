@@ -25,6 +25,14 @@ bool interrupted();
 // (after the tool has flushed what it wrote). Returns when there was none.
 void end_by_interruption();
 
+// A write to a pipe whose reader has gone, or beyond the file-size limit,
+// then fails with its error (ERROR_BROKEN_PIPE, ERROR_FILE_TOO_LARGE) instead
+// of ending the process silently by SIGPIPE or SIGXFSZ.
+void report_write_failures_as_errors();
+
+// Suspends the calling thread for the given time.
+void sleep_milliseconds(unsigned milliseconds);
+
 }  // namespace zvx::os
 
 // ---------------------------------------------------------------------------

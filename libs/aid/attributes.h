@@ -2,6 +2,7 @@
 // subdirectories it descends into.
 #pragma once
 #include <cstdint>
+#include <string>
 
 namespace zvx {
 
@@ -25,5 +26,9 @@ enum : AttributeMask {
 // made so far.
 int ParseAttributeRule(const char* text, const char*& end, AttributeMask& mask, int terminator,
                        int stop_at_space);
+
+// The six letters "RHSVDA" of the bits 0x01 to 0x20, each letter whose bit
+// is clear replaced by "_" (a read-only archived file shows "R____A").
+std::string format_attributes(std::uint32_t bits);
 
 }  // namespace zvx

@@ -173,6 +173,11 @@ int walk_command_line(int argc, char** argv, const ProgramInfo& program, WalkSet
   std::cout.flush();
   if (status != frame_continue) return status;
   if (!any_operand) {
+    if (actions.no_operand) {
+      const bool done = actions.no_operand();
+      std::cout.flush();
+      return done ? frame_continue : 1;
+    }
     print_error_message(4, program.usage);
     return 1;
   }

@@ -55,6 +55,10 @@ struct WalkActions {
   std::function<Descent(const WalkEntry&)> enter_directory = nullptr;
   // Optional: after it; false stops the walk.
   std::function<bool(const WalkEntry&)> leave_directory = nullptr;
+  // Optional: the work of a command line that names no file (filters read
+  // standard input); without it such a command line is message 4. False
+  // ends the program with status 1.
+  std::function<bool()> no_operand = nullptr;
 };
 
 // Walks one directory part and pattern. Returns false when an action asked
@@ -80,9 +84,9 @@ bool write_entry_line(const WalkEntry& entry, const std::string& text);
 // (SIGINT, SIGTERM, SIGHUP) stops the walk between two entries; the program
 // then ends by that signal once its output is flushed. `accept` may refuse an
 // operand (it reports why; the program then ends with status 1) or adjust the
-// settings first. Returns frame_continue after walking at least one operand,
-// so the tool goes on to its summary; else the exit status (message 4 when
-// there was no operand).
+// settings first. Returns frame_continue after walking at least one operand
+// (or doing the no-operand work), so the tool goes on to its summary; else
+// the exit status (message 4 when there was no operand and no such work).
 int walk_command_line(int argc, char** argv, const ProgramInfo& program, WalkSettings& settings,
                       WalkCounters& counters, const WalkActions& actions,
                       const std::function<bool(const char* operand)>& accept = nullptr);

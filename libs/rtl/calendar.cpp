@@ -1,4 +1,5 @@
 // Calendar arithmetic, gmtime_r, timegm and mktime.
+#include <algorithm>
 #include <climits>
 
 #include "rtl/time.h"
@@ -143,6 +144,37 @@ time_value mktime(tm* t) {
   }
   *t = out;
   return seconds;
+}
+
+// Each of the zone's offsets fits when the instant it gives has that offset.
+time_value local_mktime(tm* t) {
+  const ZoneSettings& zone = current_zone();
+  const std::int32_t standard = -zone.standard_offset, daylight = -zone.daylight_offset;
+  const std::int32_t offsets[2] = {standard, daylight};
+  const int count = zone.has_daylight() && daylight != standard ? 2 : 1;
+  int fitting = 0;
+  tm fit;
+  time_value result = -1;
+  for (int i = 0; i < count; ++i) {
+    tm candidate = *t;
+    candidate.tm_isdst = -1;
+    candidate.tm_gmtoff = offsets[i];
+    const time_value value = mktime(&candidate);
+    if (value != -1 && candidate.tm_gmtoff == offsets[i]) {
+      fit = candidate;
+      result = value;
+      ++fitting;
+    }
+  }
+  if (fitting != 1) {
+    fit = *t;
+    fit.tm_isdst = -1;
+    fit.tm_gmtoff = count == 2 ? std::min(standard, daylight) : standard;
+    result = mktime(&fit);
+    if (result == -1) return -1;
+  }
+  *t = fit;
+  return result;
 }
 
 }  // namespace zvx

@@ -57,6 +57,13 @@ tm* gmtime_r(const time_value* t, tm* result);
 time_value mktime(tm* t);
 time_value timegm(tm* t);
 
+// mktime of fields meant as local time at the offset in force on that date,
+// whatever the season of now (tm_gmtoff and tm_isdst are not read). Where
+// both of the zone's offsets fit (the hour repeated when the clocks go back)
+// or neither does (the hour skipped when they go forward), the smaller
+// offset is used: the time after the change.
+time_value local_mktime(tm* t);
+
 // Parses text by format; fields the format does not mention are untouched.
 // Returns the position after the matched text, or null on a mismatch.
 const char* strptime(const char* text, const char* format, tm* t);
@@ -90,6 +97,11 @@ struct ZoneSettings {
 // read keeps its default, offsets are limited to 24 hours and rule times to
 // 167 hours, names to 64 characters.
 ZoneSettings parse_zone_string(const char* text);
+
+// The rule string a TZ value stands for: the value itself, or the rule string
+// at the end of the zone file it names ("UTC0" for a named zone that cannot
+// be read, and for null).
+std::string zone_rule_text(const char* tz);
 
 // The settings of the current TZ, parsed again only when TZ changed.
 const ZoneSettings& current_zone();

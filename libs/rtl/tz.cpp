@@ -142,8 +142,10 @@ struct ZoneCache {
 // that convert times at the same moment never share a slot.
 thread_local ZoneCache thread_cache;
 
-ZoneSettings settings_for(const char* tz) {
-  if (!tz) return parse_zone_string("UTC0");
+}  // namespace
+
+std::string zone_rule_text(const char* tz) {
+  if (!tz) return "UTC0";
   const bool named = *tz == ':';
   const char* text = named ? tz + 1 : tz;
   // A first name holding "/" or without an offset after it may name a zone
@@ -155,11 +157,15 @@ ZoneSettings settings_for(const char* tz) {
                          (is_digit(*p) || *p == '+' || *p == '-');
   if (!rule_like) {
     std::string rule;
-    if (os::zone_rule_string(text, rule)) return parse_zone_string(rule.c_str());
-    if (named) return parse_zone_string("UTC0");
+    if (os::zone_rule_string(text, rule)) return rule;
+    if (named) return "UTC0";
   }
-  return parse_zone_string(text);
+  return text;
 }
+
+namespace {
+
+ZoneSettings settings_for(const char* tz) { return parse_zone_string(zone_rule_text(tz).c_str()); }
 
 const YearInfo& year_info(ZoneCache& cache, std::int64_t year) {
   YearInfo& slot = cache.years[static_cast<std::uint64_t>(year) & 511];

@@ -93,43 +93,11 @@ void show(const tm& t) {
   std::cout << (n ? std::string_view(text.data(), n) : std::string_view("?")) << '\n';
 }
 
-// Reads the fields as local time at the offset in force on that date,
-// whatever the season of "now". Each of the zone's offsets fits when the
-// instant it gives has that offset. Where both fit (the repeated hour when
-// the clocks go back) or neither does (the hour skipped when they go
-// forward), the smaller offset is used: the time after the change, so a
-// skipped time moves forward by the difference.
-bool convert_local(tm& t) {
-  const ZoneSettings& zone = current_zone();
-  const std::int32_t standard = -zone.standard_offset, daylight = -zone.daylight_offset;
-  const std::int32_t offsets[2] = {standard, daylight};
-  const int count = zone.has_daylight() && daylight != standard ? 2 : 1;
-  int fitting = 0;
-  tm fit;
-  for (int i = 0; i < count; ++i) {
-    tm candidate = t;
-    candidate.tm_isdst = -1;
-    candidate.tm_gmtoff = offsets[i];
-    if (mktime(&candidate) != -1 && candidate.tm_gmtoff == offsets[i]) {
-      fit = candidate;
-      ++fitting;
-    }
-  }
-  if (fitting != 1) {
-    fit = t;
-    fit.tm_isdst = -1;
-    fit.tm_gmtoff = count == 2 ? std::min(standard, daylight) : standard;
-    if (mktime(&fit) == -1) return false;
-  }
-  t = fit;
-  return true;
-}
-
 // Converts the completed fields; a date with an offset keeps its instant.
 bool convert(tm& t, bool has_offset) {
   if (universal) return timegm(&t) != -1;
   if (has_offset) return mktime(&t) != -1;
-  return convert_local(t);
+  return local_mktime(&t) != -1;
 }
 
 // True when the day of the month exists in that month (the calendar of the
