@@ -185,7 +185,7 @@ TEST(RunFileDirectives, PlanAndMessages) {
            "(4): program needs an argument; the line is skipped.\n" + p +
            "(5): beginlibpath needs an argument; the line is skipped.\n" + p +
            "(6): endlibpath needs an argument; the line is skipped.\n"},
-      {std::string(4096, 'x') + "\nprogram ok\n", p + "(1): the line is longer than 4095 characters and is skipped.\n"},
+      {std::string(4096, 'x') + "\nprogram ok\n", "Line 1 of \"" + p + "\" is too long; it was left out.\n"},
   };
   for (const auto& c : cases) {
     const Interpretation r = interpret(scratch, c.text);

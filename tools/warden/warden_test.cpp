@@ -419,8 +419,8 @@ TEST_F(Warden, CommandLine) {
     std::vector<std::string> args;
     std::string err;
   } cases[] = {
-      {{}, "An argument is missing.\n" + usage},
-      {{"web"}, "An argument is missing.\n" + usage},
+      {{}, "Nothing to do: at least one operand is required.\n" + usage},
+      {{"web"}, "Nothing to do: at least one operand is required.\n" + usage},
       {{"a", "b", "c"}, "Too many operands: \"c\".\n" + usage},
       {{"/BEGINSIDEWAYS", "a", "b"}, "Unknown switch \"B\" in \"/BEGINSIDEWAYS\".\n" + usage},
       {{"--", std::string(10000, 'x'), "run"}, "The name is too long.\n"},
@@ -471,8 +471,8 @@ TEST_F(Warden, ServiceClient) {
     std::string err;
   } cases[] = {
       {{"status", "a", "B"}, 0, ""},
-      {{"START"}, 1, "An argument is missing.\n" + usage},
-      {{}, 1, "An argument is missing.\n" + usage},
+      {{"START"}, 1, "Nothing to do: at least one operand is required.\n" + usage},
+      {{}, 1, "Nothing to do: at least one operand is required.\n" + usage},
       {{"FOO", "a"}, 1, "Too many operands: \"FOO\".\n" + usage},
       {{"START", "/X", "a"}, 1, "Unknown switch \"X\" in \"/X\".\n" + usage},
       {{"START", "/", "a"}, 0, ""},  // a lone switch character is nothing
