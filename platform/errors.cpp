@@ -32,7 +32,7 @@ APIRET from_errno(int error) {
     case EPIPE: return ERROR_BROKEN_PIPE;
     case ENOSPC:
     case EDQUOT: return ERROR_DISK_FULL;
-    case EFBIG: return ERROR_DISK_FULL;
+    case EFBIG: return ERROR_FILE_TOO_LARGE;
     case ENAMETOOLONG: return ERROR_FILENAME_EXCED_RANGE;
     case EISDIR: return ERROR_NOT_REGULAR_FILE;
     case ELOOP:

@@ -19,10 +19,12 @@ enum : APIRET {
   ERROR_INVALID_ACCESS = 12,
   ERROR_INVALID_DATA = 13,
   ERROR_NOT_SAME_DEVICE = 17,
+  ERROR_INVALID_DRIVE = 15,
   ERROR_NO_MORE_FILES = 18,
   ERROR_WRITE_PROTECT = 19,
   ERROR_NOT_READY = 21,
   ERROR_SEEK = 25,
+  ERROR_SECTOR_NOT_FOUND = 27,
   ERROR_WRITE_FAULT = 29,
   ERROR_READ_FAULT = 30,
   ERROR_GEN_FAILURE = 31,
@@ -61,6 +63,7 @@ enum : APIRET {
   ERROR_TIMEOUT = 640,
   ERROR_NOT_REGULAR_FILE = 1901,  // the name is a directory, link or device
   ERROR_TOO_MANY_LINKS = 1902,    // a symbolic link where a plain entry is needed
+  ERROR_FILE_TOO_LARGE = 1903,    // beyond the largest file size allowed (EFBIG)
 };
 
 // Maps an errno value to the nearest system return code.

@@ -1,8 +1,10 @@
 #include "platform/files.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -25,6 +27,7 @@ int open_flags(const OpenRequest& request) {
   if (request.truncate) flags |= O_TRUNC;
   if (!request.inherit) flags |= O_CLOEXEC;
   if (request.write_through) flags |= O_DSYNC;
+  if (request.append) flags |= O_APPEND;
   return flags;
 }
 
@@ -45,11 +48,13 @@ APIRET missing_entry(const char* path) {
 
 }  // namespace
 
-APIRET open_file(const char* path, const OpenRequest& request, FileHandle& handle) {
+namespace {
+
+APIRET open_relative(int dir, const char* path, const OpenRequest& request, FileHandle& handle) {
   handle = no_handle;
   if (request.fail_if_exists && !request.create_if_missing) {
     struct stat st;
-    if (::lstat(path, &st) == 0) return ERROR_FILE_EXISTS;
+    if (::fstatat(dir, path, &st, AT_SYMLINK_NOFOLLOW) == 0) return ERROR_FILE_EXISTS;
   }
   // O_NONBLOCK keeps the open of a FIFO from hanging; it is cleared below
   // once the entry is known to be a regular file. O_TRUNC is applied only
@@ -57,10 +62,10 @@ APIRET open_file(const char* path, const OpenRequest& request, FileHandle& handl
   int flags = open_flags(request);
   const bool truncate = flags & O_TRUNC;
   flags &= ~O_TRUNC;
-  int fd = ::open(path, flags, request.create_permissions);
+  int fd = ::openat(dir, path, flags, request.create_permissions);
   if (fd < 0) {
     if (errno == EEXIST && request.fail_if_exists) return ERROR_FILE_EXISTS;
-    if (errno == ENOENT) return missing_entry(path);
+    if (errno == ENOENT) return dir == AT_FDCWD ? missing_entry(path) : ERROR_FILE_NOT_FOUND;
     return last_error();
   }
   struct stat st;
@@ -79,6 +84,30 @@ APIRET open_file(const char* path, const OpenRequest& request, FileHandle& handl
   return NO_ERROR;
 }
 
+}  // namespace
+
+APIRET open_file(const char* path, const OpenRequest& request, FileHandle& handle) {
+  return open_relative(AT_FDCWD, path, request, handle);
+}
+
+APIRET open_file_at(DirHandle dir, const char* name, const OpenRequest& request, FileHandle& handle) {
+  return open_relative(dir, name, request, handle);
+}
+
+APIRET delete_entry(DirHandle dir, const char* name) {
+  return ::unlinkat(dir, name, 0) == 0 ? NO_ERROR : last_error();
+}
+
+APIRET query_file_status(FileHandle handle, FileStatus& status) {
+  struct stat st;
+  if (::fstat(handle, &st) != 0) return last_error();
+  status.size = static_cast<std::uint64_t>(st.st_size);
+  status.write = {st.st_mtim.tv_sec, static_cast<std::uint32_t>(st.st_mtim.tv_nsec)};
+  status.device = (static_cast<std::uint64_t>(major(st.st_dev)) << 32) | minor(st.st_dev);
+  status.inode = st.st_ino;
+  return NO_ERROR;
+}
+
 APIRET read_file(FileHandle handle, void* buffer, std::size_t size, std::size_t& count) {
   count = 0;
   for (;;) {
@@ -88,6 +117,23 @@ APIRET read_file(FileHandle handle, void* buffer, std::size_t size, std::size_t&
       return NO_ERROR;
     }
     if (errno != EINTR) return last_error();
+  }
+}
+
+APIRET read_input(FileHandle handle, void* buffer, std::size_t size, std::size_t& count) {
+  for (;;) {
+    ssize_t n = ::read(handle, buffer, size);
+    if (n >= 0) {
+      count = static_cast<std::size_t>(n);
+      return NO_ERROR;
+    }
+    count = 0;
+    if (errno == EAGAIN) {
+      pollfd wanted{handle, POLLIN, 0};
+      if (::poll(&wanted, 1, -1) < 0 && errno != EINTR) return last_error();
+    } else if (errno != EINTR) {
+      return last_error();
+    }
   }
 }
 
@@ -108,6 +154,37 @@ APIRET write_file(FileHandle handle, const void* buffer, std::size_t size) {
   while (size > 0) {
     ssize_t n = ::write(handle, bytes, size);
     if (n < 0) {
+      if (errno == EINTR) continue;
+      return last_error();
+    }
+    bytes += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return NO_ERROR;
+}
+
+APIRET write_part(FileHandle handle, const void* buffer, std::size_t size, std::size_t& count) {
+  count = 0;
+  for (;;) {
+    const ssize_t n = ::write(handle, buffer, size);
+    if (n >= 0) {
+      count = static_cast<std::size_t>(n);
+      return NO_ERROR;
+    }
+    if (errno != EINTR) return last_error();
+  }
+}
+
+APIRET write_output(FileHandle handle, const void* buffer, std::size_t size) {
+  const auto* bytes = static_cast<const char*>(buffer);
+  while (size > 0) {
+    ssize_t n = ::write(handle, bytes, size);
+    if (n < 0) {
+      if (errno == EAGAIN) {
+        pollfd wanted{handle, POLLOUT, 0};
+        if (::poll(&wanted, 1, -1) < 0 && errno != EINTR) return last_error();
+        continue;
+      }
       if (errno == EINTR) continue;
       return last_error();
     }
@@ -498,8 +575,14 @@ APIRET set_extended_attribute(DirHandle dir, const char* name, const char* ea, c
     // Asking for the name even when no spelling is listed tells a file
     // system without extended attributes from a file without this one.
     if (spellings.empty()) spellings.push_back(own);
-    for (const std::string& full : spellings)
-      if (::lremovexattr(path.c_str(), full.c_str()) != 0 && errno != ENODATA) return last_error();
+    for (const std::string& full : spellings) {
+      if (::lremovexattr(path.c_str(), full.c_str()) == 0 || errno == ENODATA) continue;
+      // Links, FIFOs, sockets and devices cannot hold user attributes at
+      // all, so theirs is already gone.
+      struct stat st;
+      if (errno == EPERM && ::lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) continue;
+      return last_error();
+    }
     return NO_ERROR;
   }
   const std::string& target = spellings.empty() ? own : spellings.front();

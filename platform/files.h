@@ -23,16 +23,28 @@ struct OpenRequest {
   Share share = Share::deny_none;  // flock: deny write = shared, deny read = exclusive
   bool inherit = false;            // leave the handle open across exec
   bool write_through = false;      // O_DSYNC
+  bool append = false;             // every write goes to the end (O_APPEND)
   std::uint32_t create_permissions = 0666;
 };
 
 APIRET open_file(const char* path, const OpenRequest& request, FileHandle& handle);
 // Reads up to size bytes; count 0 means the end of the file.
 APIRET read_file(FileHandle handle, void* buffer, std::size_t size, std::size_t& count);
+// read_file for input that may have been left non-blocking by whoever handed
+// it over (a shared pipe): when nothing is there yet, waits until something
+// is, instead of failing.
+APIRET read_input(FileHandle handle, void* buffer, std::size_t size, std::size_t& count);
 // Reads until size bytes are in or the file ends; count < size only at the end.
 APIRET read_fully(FileHandle handle, void* buffer, std::size_t size, std::size_t& count);
 // Writes everything or fails.
 APIRET write_file(FileHandle handle, const void* buffer, std::size_t size);
+// One write: as much of buffer as the system takes now (count), or the
+// error that stopped it. For writers that must know what reached the file
+// when a write fails part-way.
+APIRET write_part(FileHandle handle, const void* buffer, std::size_t size, std::size_t& count);
+// write_file for output that may have been left non-blocking by whoever
+// handed it over: when the reader is behind, waits instead of failing.
+APIRET write_output(FileHandle handle, const void* buffer, std::size_t size);
 enum class SeekFrom { begin, current, end };
 APIRET seek_file(FileHandle handle, std::int64_t offset, SeekFrom from, std::uint64_t& position);
 APIRET set_file_size(FileHandle handle, std::uint64_t size);
@@ -102,6 +114,15 @@ struct DirectoryEntry {
 APIRET open_directory(const char* path, DirHandle& handle);
 // Opens the subdirectory `name` of an open directory, never through a link.
 APIRET open_subdirectory(DirHandle parent, const char* name, DirHandle& handle);
+// open_file for the entry `name` of an open directory: a folder renamed or
+// replaced by a link after it was opened redirects nothing, and a link at
+// `name` itself is refused (ERROR_TOO_MANY_LINKS).
+APIRET open_file_at(DirHandle dir, const char* name, const OpenRequest& request, FileHandle& handle);
+// Deletes the entry `name` (not a folder) of an open directory; a link is
+// deleted itself, never what it points to.
+APIRET delete_entry(DirHandle dir, const char* name);
+// Size, write time, device and inode of an open file.
+APIRET query_file_status(FileHandle handle, FileStatus& status);
 APIRET close_directory(DirHandle handle);
 
 // How much a directory search finds out about each entry.
@@ -144,7 +165,8 @@ APIRET list_extended_attributes(DirHandle dir, const char* name, std::vector<Ext
 // Reads attribute `ea` (any case); ERROR_INVALID_EA_NAME when it is absent.
 APIRET get_extended_attribute(DirHandle dir, const char* name, const char* ea, std::string& value);
 // Writes attribute `ea`; an empty value removes it (every spelling of the
-// name), and removing an attribute that is not there succeeds. A file system
+// name), and removing an attribute that is not there succeeds, also from a
+// link, FIFO, socket or device, which cannot hold user attributes. A file system
 // without extended attributes gives ERROR_EAS_NOT_SUPPORTED.
 APIRET set_extended_attribute(DirHandle dir, const char* name, const char* ea, const std::string& value);
 // 4 + the sum of (5 + name length + value length) over the attributes.

@@ -36,6 +36,7 @@ struct FileIdentity {
 
 APIRET identify(const std::string& path, FileIdentity& identity) {
   identity = {};
+  if (path.empty()) return ERROR_PATH_NOT_FOUND;  // no folder to keep profiles in
   struct stat st;
   if (::lstat(path.c_str(), &st) != 0) return errno == ENOENT ? NO_ERROR : last_error();
   if (S_ISLNK(st.st_mode)) return ERROR_TOO_MANY_LINKS;
@@ -365,7 +366,8 @@ std::string default_profile_path(ProfileKind kind) {
     folder = config;
   } else {
     const char* home = std::getenv("HOME");
-    folder = std::string(home && *home ? home : "") + "/.config";
+    if (!home || home[0] != '/') return {};  // nowhere to keep them
+    folder = std::string(home) + "/.config";
   }
   return folder + "/zvx/" + (user ? "user.ini" : "system.ini");
 }
@@ -385,11 +387,14 @@ Profile& process_profile(ProfileKind kind) {
   return kind == ProfileKind::user ? user : system;
 }
 
-APIRET reset_process_profiles(const std::string& user_path, const std::string& system_path) {
+APIRET reset_process_profiles(const std::string& user_path, const std::string& system_path, std::string* failed) {
   for (const std::string* path : {&user_path, &system_path}) {
     Profile probe(*path);
     const APIRET rc = probe.check();
-    if (rc != NO_ERROR) return rc;
+    if (rc != NO_ERROR) {
+      if (failed) *failed = *path;
+      return rc;
+    }
   }
   Profile& user = process_profile(ProfileKind::user);
   Profile& system = process_profile(ProfileKind::system);

@@ -36,7 +36,8 @@ enum class ProfileKind { user, system };
 
 // The file of a kind: $USER_INI or $SYSTEM_INI when set and not empty, else
 // user.ini or system.ini in $XDG_CONFIG_HOME/zvx/ ($HOME/.config/zvx/ when
-// XDG_CONFIG_HOME is unset or not an absolute path).
+// XDG_CONFIG_HOME is unset or not an absolute path). Empty when neither
+// gives an absolute folder; such a profile fails with ERROR_PATH_NOT_FOUND.
 std::string default_profile_path(ProfileKind kind);
 
 class Profile {
@@ -91,8 +92,10 @@ Profile& process_profile(ProfileKind kind);
 
 // Makes the process profiles use these files and drops what was cached.
 // Both files are read first: when either exists but cannot be read as a
-// profile, nothing is switched and its error is returned.
-APIRET reset_process_profiles(const std::string& user_path, const std::string& system_path);
+// profile, nothing is switched and its error is returned (and its path in
+// `failed`, where given).
+APIRET reset_process_profiles(const std::string& user_path, const std::string& system_path,
+                              std::string* failed = nullptr);
 
 // The escaping of one field, shared with tools that show profile entries.
 std::string escape_profile_field(std::string_view field);

@@ -220,6 +220,10 @@ TEST_F(ProcessProfiles, PathsComeFromTheEnvironment) {
   ::setenv("SYSTEM_INI", "", 1);  // empty: as if unset
   EXPECT_EQ(default_profile_path(ProfileKind::user), "/x/u.ini");
   EXPECT_EQ(default_profile_path(ProfileKind::system), "/home/u/.config/zvx/system.ini");
+  ::unsetenv("HOME");
+  EXPECT_EQ(default_profile_path(ProfileKind::system), "");
+  Profile nowhere("");
+  EXPECT_EQ(nowhere.write("a", "b", "c"), ERROR_PATH_NOT_FOUND);
 }
 
 TEST_F(ProcessProfiles, ResetSwitchesFilesOnlyWhenBothAreProfiles) {

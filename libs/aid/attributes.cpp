@@ -54,4 +54,11 @@ int ParseAttributeRule(const char* text, const char*& end, AttributeMask& mask, 
   return 1;
 }
 
+std::string format_attributes(std::uint32_t bits) {
+  std::string text = "RHSVDA";
+  for (std::size_t i = 0; i < text.size(); ++i)
+    if (!(bits & (1u << i))) text[i] = '_';
+  return text;
+}
+
 }  // namespace zvx

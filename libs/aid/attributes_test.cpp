@@ -64,6 +64,13 @@ TEST(AttributeRule, DashAsTerminatorIsNotNeededWithMinusSwitches) {
   EXPECT_EQ(mask, 0x31u);
 }
 
+TEST(AttributeDisplay, LettersOrUnderscores) {
+  EXPECT_EQ(format_attributes(attr_read_only | attr_archived), "R____A");
+  EXPECT_EQ(format_attributes(0), "______");
+  EXPECT_EQ(format_attributes(0x3F), "RHSVDA");
+  EXPECT_EQ(format_attributes(attr_directory | attr_hidden | 0x100), "_H__D_");  // must-have bits are not shown
+}
+
 TEST(MakeRealWild, ReplacesGroups) {
   const char* cases[][2] = {
       {"[abc]x.{txt,doc}", "?x.*"},

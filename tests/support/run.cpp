@@ -29,8 +29,6 @@ const bool message_path_set = [] {
 }();
 }  // namespace
 
-namespace {
-
 std::vector<std::string> make_environment(const RunOptions& options) {
   std::map<std::string, std::string> vars;
   for (char** e = environ; *e; ++e) {
@@ -50,8 +48,6 @@ std::vector<std::string> make_environment(const RunOptions& options) {
   for (const auto& [name, value] : vars) result.push_back(name + "=" + value);
   return result;
 }
-
-}  // namespace
 
 RunResult run_command(const std::vector<std::string>& argv, const RunOptions& options) {
   int in[2], out[2], err[2];

@@ -22,6 +22,10 @@ struct RunOptions {
 std::string bin_dir();
 std::string source_dir();
 
+// The environment a program is started with: the test's own, LC_ALL=C,
+// then the options' changes.
+std::vector<std::string> make_environment(const RunOptions& options);
+
 // Runs bin_dir()/program with args. The environment is the test's own, with
 // LC_ALL=C unless the options set it, then the options applied.
 RunResult run(const std::string& program, const std::vector<std::string>& args, const RunOptions& options = {});
