@@ -1,0 +1,75 @@
+// Captioner's window: the form of dialog 3000, a container in details view
+// with one row per listed file and its description as the one editable
+// column.
+#pragma once
+#include <vector>
+
+#include "captioner/listing.h"
+#include "platform/pmctl.h"
+#include "win/controls.h"
+#include "win/form.h"
+
+namespace zvx {
+
+// A row of the container: the window system's record, then the columns'
+// data, then the row's model (which the record owns).
+struct DescriptionRecord {
+  RECORDCORE core;
+  CDATE write_date;
+  CTIME write_time;
+  CDATE access_date;
+  CTIME access_time;
+  CDATE creation_date;
+  CTIME creation_time;
+  ULONG size;
+  char* path;         // the model's path
+  char* description;  // a buffer of its own, which edits reallocate
+  ULONG changed;
+  captioner::FileRow* row;
+};
+
+class Frame1_WINDOW : public GuiForm {
+ public:
+  const char* somGetClassName() const override { return "Frame1_WINDOW"; }
+  // Loads dialog 3000, binds the container and sets up its columns; false
+  // when the dialog cannot be loaded.
+  virtual BOOL Load(GuiWindow* parent, GuiWindow* owner);
+  // Frees every row, then destroys the dialog.
+  void Unload() override;
+  virtual void CreateEvent();
+  virtual void DestroyEvent();
+  // Adds a row at the end; null when the container has no room for it.
+  virtual DescriptionRecord* AddRecord(captioner::FileRow&& row);
+  // Removes and frees every row with its texts.
+  virtual void ClearAllRecords();
+  // Lists one operand; what cannot be read is gathered for one report.
+  virtual void AddFiles(const char* directory, const char* pattern);
+  Frame1_WINDOW();
+  ~Frame1_WINDOW() override;
+  using GuiForm::Load;
+
+  MRESULT Control(USHORT id, USHORT notification, MPARAM data) override;
+  MRESULT SizeEvent(USHORT cx, USHORT cy) override;
+  MRESULT Command(ULONG command, USHORT source, USHORT pointer) override;
+
+  // Shows what could not be read while listing, in one message box, and
+  // forgets it.
+  void ReportProblems();
+  // Whether closing asks first.
+  void SetConfirmClose(ULONG confirm);
+
+  AttributeMask amask = 0x31;  // /A
+  AttributeMask smask = 0x21;  // /S
+  GuiContainer container;
+  // The help instance the Help menu's items use (null without help).
+  GuiHelpInstance* help = nullptr;
+
+ private:
+  void clear(DescriptionRecord* parent);
+  void sort(captioner::SortKey key);
+
+  CloseEventHandler close_{0};
+  std::vector<captioner::Problem> problems_;
+};
+
+}  // namespace zvx
