@@ -45,7 +45,7 @@ constexpr SHORT lit_end = -1, lit_first = -1, lit_cursor = -4;
 // Notebook page orders and delete ranges.
 constexpr USHORT bka_single = 0x0001, bka_tab = 0x0002, bka_all = 0x0004;
 constexpr USHORT page_orders[] = {0x0004, 0x0002, 0x0008, 0x0010, 0x0020};
-constexpr USHORT dimension_kind[] = {0, 0, 1, 1, 2, 2};  // major tab, minor tab, page button
+constexpr USHORT dimension_kind[] = {0x1, 0x1, 0x2, 0x2, 0x100, 0x100};  // major tab, minor tab, page button
 
 // The control classes by number.
 constexpr const char* class_of_titlebar = "#9";
