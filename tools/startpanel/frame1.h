@@ -3,24 +3,25 @@
 #pragma once
 #include "startpanel/boot_settings.h"
 #include "win/controls.h"
-#include "win/form.h"
+#include "winframe/form_program.h"
 
 namespace zvx {
 
-class Frame1_WINDOW : public GuiForm {
+class Frame1_WINDOW : public ProgramForm {
  public:
   const char* somGetClassName() const override { return "Frame1_WINDOW"; }
   // Loads dialog 3000 of the program, binds the controls and shows the
   // record in them; false when the dialog cannot be loaded.
-  virtual BOOL Load(GuiWindow* parent, GuiWindow* owner);
+  BOOL Load(GuiWindow* parent, GuiWindow* owner) override;
   // Copies the controls into the record, then destroys the dialog.
   void Unload() override;
   // Record to controls.
   virtual void CreateEvent();
   // Controls to record.
   virtual void DestroyEvent();
-  explicit Frame1_WINDOW(startpanel::BootMgrConfigInfo& settings) : settings_(settings) {}
-  using GuiForm::Load;
+  // With the confirm flag of the form program frame.
+  Frame1_WINDOW(startpanel::BootMgrConfigInfo& settings, int confirm = 0) : ProgramForm(confirm), settings_(settings) {}
+  using ProgramForm::Load;
 
   MRESULT Control(USHORT id, USHORT notification, MPARAM data) override;
 
