@@ -12,6 +12,18 @@
 
 namespace zvx::test {
 
+namespace {
+
+// A window the test looks at may go away meanwhile (a message box that was
+// just answered): the request then fails, which is no reason to end the test.
+int ignore_x_error(Display*, XErrorEvent*) { return 0; }
+const bool x_errors_ignored = [] {
+  XSetErrorHandler(ignore_x_error);
+  return true;
+}();
+
+}  // namespace
+
 DialogLayout::DialogLayout(unsigned long dialog) {
   // The application registers the library's window classes the templates
   // name ("FormClient").

@@ -1,68 +1,57 @@
 // CAPTIONER: edits the descriptions of files (their .SUBJECT extended
 // attribute) in a window. Files are chosen as the file tools choose them:
-// file specifications walked with the /A and /S attribute rules, each
-// operand listed as soon as it is met.
-#include <cstring>
+// file specifications walked with the /A and /S attribute rules, each with
+// the rules given before it.
+#include <memory>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "captioner/frame1.h"
-#include "frame/frame.h"
-#include "win/application.h"
 #include "win/msgbox.h"
+#include "winframe/form_program.h"
 
 namespace zvx {
 namespace {
 
-const char title[] = "Edit file descriptions";
-const char error_title[] = "CAPTIONER Error";
 const char usage[] = "CAPTIONER [/?] [/A[[+|-]drash]] [/S[[+|-]drash]] [/CONFIRMCLOSE[-|+]] [Filespecs ...]";
-constexpr USHORT help_panel = 3003;
-
-bool is_help_request(int argc, char** argv) {
-  return argc > 1 && (argv[1][0] == '/' || argv[1][0] == '-') && std::strcmp(argv[1] + 1, "?") == 0;
-}
 
 int run(int argc, char** argv) {
-  GuiApplication application;
-  Frame1_WINDOW form;
-  FormProgram window{application, form, title, help_panel};
-  const bool help_requested = is_help_request(argc, argv);
-  if (!window.start(help_requested)) return 1;
-  form.help = window.help();
-  try {
-    if (help_requested) {
-      // Help shows its panel and lists the current folder; the rest of the
-      // command line is not looked at.
-      form.AddFiles("", "*");
-    } else {
-      std::uint32_t confirm = 0;
-      bool any_operand = false;
-      const Switch switches[] = {flag_switch("CONFIRMCLOSE", confirm), attribute_switch("A", form.amask),
-                                 attribute_switch("S", form.smask)};
-      const ProgramInfo program{.help_number = 0, .notice = "", .usage = usage, .switches = switches,
-                                .uses_time = true};
-      set_command_line_reporter([](unsigned number, std::span<const char* const> inserts) {
-        auto at = [&](std::size_t i) { return i < inserts.size() ? inserts[i] : ""; };
-        msgbox_zvx_message(number, error_title, at(0), at(1), at(2));
-      });
-      const int frame = parse_command_line(argc, argv, program, [&](const char* operand) {
-        any_operand = true;
-        std::string directory, pattern;
-        split_filespec(operand, directory, pattern);
-        form.AddFiles(directory.c_str(), pattern.c_str());
+  AttributeMask amask = 0x31, smask = 0x21;
+  std::vector<Operand> operands;
+  std::vector<captioner::Problem> problems;
+  const Switch switches[] = {attribute_switch("A", amask), attribute_switch("S", smask)};
+  const FormProgram program{
+      .name = "CAPTIONER",
+      .title = "Edit file descriptions",
+      .usage = usage,
+      .help_panel = 3003,
+      .switches = switches,
+      .operand = [&](const char* operand) {
+        // An empty operand names nothing (a script's unset variable); it is
+        // reported rather than taken for the current folder.
+        if (!*operand) {
+          problems.push_back({os::ERROR_INVALID_NAME, "\"\""});
+          return true;
+        }
+        Operand o{"", "", amask, smask};
+        split_filespec(operand, o.directory, o.pattern);
+        operands.push_back(std::move(o));
         return true;
-      });
-      if (frame != frame_continue) return frame;
-      if (!any_operand) form.AddFiles("", "*");
-      form.SetConfirmClose(confirm);
-    }
+      }};
+  try {
+    return run_form_program(argc, argv, program, [&](GuiApplication&, const FormStart& start) {
+      // Help lists the current folder; the file specifications are ignored.
+      if (start.help_requested) operands.clear(), problems.clear();
+      if (operands.empty() && problems.empty()) operands.push_back({"", "*", amask, smask});
+      auto form = std::make_unique<Frame1_WINDOW>(start.confirm_close, std::move(operands));
+      form->problems() = std::move(problems);
+      return std::unique_ptr<ProgramForm>(std::move(form));
+    });
   } catch (const std::bad_alloc&) {
     msgbox_sys_message(os::ERROR_NOT_ENOUGH_MEMORY, "CAPTIONER error", "");
     return 1;
   }
-  form.ReportProblems();
-  return int(window.run());
 }
 
 }  // namespace

@@ -63,26 +63,30 @@ CTIME container_time(const captioner::ContainerTime& t) {
 
 }  // namespace
 
-Frame1_WINDOW::Frame1_WINDOW() = default;
+Frame1_WINDOW::Frame1_WINDOW(int confirm, std::vector<Operand> operands)
+    : ProgramForm(confirm), operands_(std::move(operands)) {}
 
 Frame1_WINDOW::~Frame1_WINDOW() { ClearAllRecords(); }
 
 BOOL Frame1_WINDOW::Load(GuiWindow* parent, GuiWindow* owner) {
   GuiApplication* app = GuiApplication::Current();
   if (!app || !GuiForm::Load(*app, 3000, parent, owner)) return 0;
-  frame().AddHandler(close_);
   container.Attach(*this, 3000, 1);
+  container._set_owner(this);
   CreateEvent();
+  for (const Operand& o : operands_) {
+    amask = o.amask;
+    smask = o.smask;
+    AddFiles(o.directory.c_str(), o.pattern.c_str());
+  }
+  ReportProblems();
   return 1;
 }
 
 void Frame1_WINDOW::Unload() {
   DestroyEvent();
-  frame().RemoveHandler(close_);
   GuiForm::Unload();
 }
-
-void Frame1_WINDOW::SetConfirmClose(ULONG confirm) { close_ = CloseEventHandler(confirm ? 1 : 0); }
 
 void Frame1_WINDOW::CreateEvent() {
   frame().SendMsg(WM_UPDATEFRAME, MPFROMLONG(FCF_MENU), nullptr);

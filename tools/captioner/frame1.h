@@ -7,7 +7,7 @@
 #include "captioner/listing.h"
 #include "platform/pmctl.h"
 #include "win/controls.h"
-#include "win/form.h"
+#include "winframe/form_program.h"
 
 namespace zvx {
 
@@ -28,12 +28,19 @@ struct DescriptionRecord {
   captioner::FileRow* row;
 };
 
-class Frame1_WINDOW : public GuiForm {
+// One file specification of the command line, with the masks in force
+// where it stood.
+struct Operand {
+  std::string directory, pattern;
+  AttributeMask amask, smask;
+};
+
+class Frame1_WINDOW : public ProgramForm {
  public:
   const char* somGetClassName() const override { return "Frame1_WINDOW"; }
-  // Loads dialog 3000, binds the container and sets up its columns; false
-  // when the dialog cannot be loaded.
-  virtual BOOL Load(GuiWindow* parent, GuiWindow* owner);
+  // Loads dialog 3000, binds the container, sets up its columns and lists
+  // the operands; false when the dialog cannot be loaded.
+  BOOL Load(GuiWindow* parent, GuiWindow* owner) override;
   // Frees every row, then destroys the dialog.
   void Unload() override;
   virtual void CreateEvent();
@@ -44,9 +51,11 @@ class Frame1_WINDOW : public GuiForm {
   virtual void ClearAllRecords();
   // Lists one operand; what cannot be read is gathered for one report.
   virtual void AddFiles(const char* directory, const char* pattern);
-  Frame1_WINDOW();
+  // With the confirm flag of the form program frame and the operands to
+  // list when the form is loaded.
+  explicit Frame1_WINDOW(int confirm = 0, std::vector<Operand> operands = {});
   ~Frame1_WINDOW() override;
-  using GuiForm::Load;
+  using ProgramForm::Load;
 
   MRESULT Control(USHORT id, USHORT notification, MPARAM data) override;
   MRESULT SizeEvent(USHORT cx, USHORT cy) override;
@@ -55,8 +64,8 @@ class Frame1_WINDOW : public GuiForm {
   // Shows what could not be read while listing, in one message box, and
   // forgets it.
   void ReportProblems();
-  // Whether closing asks first.
-  void SetConfirmClose(ULONG confirm);
+  // What could not be read while listing, not yet shown.
+  std::vector<captioner::Problem>& problems() { return problems_; }
 
   AttributeMask amask = 0x31;  // /A
   AttributeMask smask = 0x21;  // /S
@@ -68,7 +77,7 @@ class Frame1_WINDOW : public GuiForm {
   void clear(DescriptionRecord* parent);
   void sort(captioner::SortKey key);
 
-  CloseEventHandler close_{0};
+  std::vector<Operand> operands_;
   std::vector<captioner::Problem> problems_;
 };
 
