@@ -54,7 +54,7 @@ TEST_F(Packlist, ListingLineAndSummary) {
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out,
             "2000-01-01 00:02:00        1,234,567     1,234,567 ______ (a.tar) dir/b10.txt\n"
-            "        1 members listed,         5 examined.\n"
+            "        1 selected,         5 examined.\n"
             "        1 archive files listed,         1 examined.\n");
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(run("packlist", {"-B", "-C-", "-U-", "a.tar", "b9"}).out, "b9\n");
