@@ -30,6 +30,8 @@
 #include "platform/pmdef.h"
 
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -61,11 +63,23 @@ public:
   void blit(const Surface& src, LONG x, LONG r);
 };
 
+// The pixels of one window as the window core shares them with the spaces
+// that draw on it, from whatever thread: drawing and resizing both hold
+// `lock`, so a space never writes into pixels that are being reallocated;
+// once the window is destroyed `alive` is false and drawing fails cleanly.
+struct SharedSurface {
+  std::recursive_mutex lock;
+  Surface pixels;
+  bool alive = true;
+};
+
 // Writes the surface as an 8-bit RGB PNG; the file is written beside the
 // target and renamed over it, so a failure leaves no partial file.
 os::APIRET write_png(const Surface& surface, const std::string& path);
 // Reads an 8-bit RGB or RGBA PNG (alpha ignored) into `surface`.
 os::APIRET read_png(const std::string& path, Surface& surface);
+// The same from the bytes of a PNG file (resources embedded in a program).
+os::APIRET decode_png(const std::string& bytes, Surface& surface);
 
 }  // namespace zvx::pm
 
@@ -178,6 +192,10 @@ enum : ULONG {
 HPS GpiCreateSurfacePS(pm::Surface* surface, POINTL origin, const RECTL& clip);
 // Rebinds a space (e.g. after the window moved); attributes are kept.
 bool GpiBindSurface(HPS hps, pm::Surface* surface, POINTL origin, const RECTL& clip);
+// A space on shared pixels: every call locks them and fails once they are
+// gone (the window was destroyed).
+HPS GpiCreateSharedSurfacePS(std::shared_ptr<pm::SharedSurface> surface, POINTL origin,
+                             const RECTL& clip);
 // Narrows the clip rectangle (window coordinates) to its intersection with
 // `clip`; GpiBindSurface sets it anew.
 bool GpiIntersectClip(HPS hps, const RECTL& clip);
@@ -262,6 +280,11 @@ bool GpiQueryTextBox(HPS hps, LONG count, const char* text, LONG points, POINTL*
 // Advance width of the text in pixels, for a space's font or a given font.
 LONG pm_text_width(HPS hps, std::string_view text);
 LONG pm_text_width(LONG points, ULONG style, std::string_view text);
+// The lines of `text` as drawn in `width` pixels: broken at line ends, then
+// between words, and inside a word that is wider than the line on its own.
+// With `mnemonic` a "~" takes no room.
+std::vector<std::string> pm_wrap_text(LONG points, ULONG style, std::string_view text, LONG width,
+                                      bool mnemonic = false);
 // Draws text into `rect` (DT_LEFT/CENTER/RIGHT, DT_TOP/VCENTER/BOTTOM;
 // DT_MNEMONIC: "~" underlines the next character; DT_WORDBREAK: draws the
 // words that fit on the first line and returns how many bytes it drew;

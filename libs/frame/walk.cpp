@@ -2,10 +2,13 @@
 
 #include <cstring>
 #include <iostream>
+#include <memory>
+#include <new>
 #include <set>
 #include <utility>
 #include <vector>
 
+#include "aid/wildcard.h"
 #include "con/colours.h"
 #include "con/messages.h"
 #include "frame/frame.h"
@@ -18,12 +21,19 @@ namespace {
 
 bool is_dot_entry(const std::string& name) { return name == "." || name == ".."; }
 
+// The plain wildcard a directory search would be given for the pattern.
+std::string plain_wildcard(const std::string& pattern) {
+  const std::unique_ptr<char[]> plain(make_real_wild(pattern.c_str()));
+  if (!plain) throw std::bad_alloc();
+  return plain.get();
+}
+
 class Walker {
  public:
   Walker(const std::string& root, const std::string& pattern, const WalkSettings& settings, WalkCounters& counters,
          const WalkActions& actions)
-      : pattern_(pattern), settings_(settings), counters_(counters), actions_(actions), path_(root),
-        root_length_(root.size()) {}
+      : pattern_(pattern), searched_pattern_(plain_wildcard(pattern)), settings_(settings), counters_(counters),
+        actions_(actions), path_(root), root_length_(root.size()) {}
 
   bool run() {
     os::DirHandle dir;
@@ -31,11 +41,15 @@ class Walker {
       report(rc);
       return true;
     }
-    os::FileStatus self;
-    if (os::query_status(dir, ".", false, self) == os::NO_ERROR) entered_.insert({self.device, self.inode});
-    const bool go_on = walk(dir);
+    const bool go_on = run(dir);
     os::close_directory(dir);
     return go_on;
+  }
+
+  bool run(os::DirHandle dir) {
+    os::FileStatus self;
+    if (os::query_status(dir, ".", false, self) == os::NO_ERROR) entered_.insert({self.device, self.inode});
+    return walk(dir);
   }
 
  private:
@@ -61,7 +75,13 @@ class Walker {
     // The read-only bit matters to the /A mask unless it is allowed and
     // not required.
     const bool read_only_matters = !(settings_.files & attr_read_only) || (settings_.files & attr_read_only << 8);
-    return settings_.entry_details || read_only_matters ? os::EntryDetail::full : os::EntryDetail::selection;
+    if (settings_.entry_details || read_only_matters) return os::EntryDetail::full;
+    // The stored bits (hidden, system, archived) matter to the /A mask when
+    // one of them is required or not allowed; otherwise no entry's are read
+    // (directories, which the /S rule examines, are always read whole).
+    const std::uint32_t stored = os::file_hidden | os::file_system | os::file_archived;
+    const bool stored_matter = (settings_.files >> 8 & stored) || (~settings_.files & stored);
+    return stored_matter ? os::EntryDetail::selection : os::EntryDetail::names_and_types;
   }
 
   void report(os::APIRET rc) const {
@@ -104,7 +124,8 @@ class Walker {
     std::uint32_t matched = 0;
     for (const os::DirectoryEntry& e : entries) {
       const std::uint32_t x = e.status.attributes;
-      if (!searched(x)) continue;
+      // Examined: what a directory search for the plain pattern returns.
+      if (!searched(x) || fnmatch(searched_pattern_.c_str(), e.name.c_str(), 0) != 0) continue;
       ++counters_.examined;
       if (!passes_mask(x, settings_.files)) continue;
       if (settings_.skip_dot_entries && is_dot_entry(e.name)) continue;
@@ -122,6 +143,7 @@ class Walker {
   }
 
   const std::string& pattern_;
+  const std::string searched_pattern_;
   const WalkSettings& settings_;
   WalkCounters& counters_;
   const WalkActions& actions_;
@@ -134,9 +156,12 @@ class Walker {
 
 bool walk_filespec(const std::string& directory, const std::string& pattern, const WalkSettings& settings,
                    WalkCounters& counters, const WalkActions& actions) {
-  // The snapshot holds every name, so the plain wildcard of the pattern
-  // (make_real_wild) would select nothing that fnmatch does not test again.
   return Walker(directory, pattern, settings, counters, actions).run();
+}
+
+bool walk_directory(os::DirHandle dir, const std::string& directory, const std::string& pattern,
+                    const WalkSettings& settings, WalkCounters& counters, const WalkActions& actions) {
+  return Walker(directory, pattern, settings, counters, actions).run(dir);
 }
 
 bool walk_operand(const char* operand, const WalkSettings& settings, WalkCounters& counters,

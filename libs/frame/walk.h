@@ -34,7 +34,7 @@ struct WalkSettings {
 };
 
 struct WalkCounters {
-  std::uint32_t examined = 0;  // entries the searches returned
+  std::uint32_t examined = 0;  // entries the searches for the plain pattern returned
   std::uint32_t matched = 0;   // entries that passed the attribute and name tests
 };
 
@@ -66,6 +66,11 @@ struct WalkActions {
 bool walk_filespec(const std::string& directory, const std::string& pattern, const WalkSettings& settings,
                    WalkCounters& counters, const WalkActions& actions);
 
+// The same for a folder already open (`directory` is its path as listed):
+// nothing on the way to it is looked up again.
+bool walk_directory(os::DirHandle dir, const std::string& directory, const std::string& pattern,
+                    const WalkSettings& settings, WalkCounters& counters, const WalkActions& actions);
+
 // split_filespec, then walk_filespec. An empty operand is reported as an
 // invalid name and walks nothing.
 bool walk_operand(const char* operand, const WalkSettings& settings, WalkCounters& counters,
@@ -90,12 +95,5 @@ bool write_entry_line(const WalkEntry& entry, const std::string& text);
 int walk_command_line(int argc, char** argv, const ProgramInfo& program, WalkSettings& settings,
                       WalkCounters& counters, const WalkActions& actions,
                       const std::function<bool(const char* operand)>& accept = nullptr);
-
-// Whether the attribute byte x passes a mask: every must-have bit and no
-// bit outside the may-have set.
-inline bool passes_mask(std::uint32_t x, AttributeMask mask) {
-  const std::uint32_t must = (mask >> 8) & 0xFF, may = mask & 0xFF;
-  return (x & must) == must && (x & ~may & 0xFF) == 0;
-}
 
 }  // namespace zvx
