@@ -64,6 +64,8 @@ enum : APIRET {
   ERROR_NOT_REGULAR_FILE = 1901,  // the name is a directory, link or device
   ERROR_TOO_MANY_LINKS = 1902,    // a symbolic link where a plain entry is needed
   ERROR_FILE_TOO_LARGE = 1903,    // beyond the largest file size allowed (EFBIG)
+  ERROR_FILE_HAS_OTHER_NAMES = 1904,  // a file with further hard links
+  ERROR_FILE_REPLACED = 1905,         // the name stands for another file than the one listed
 };
 
 // Maps an errno value to the nearest system return code.

@@ -41,11 +41,15 @@ class Walker {
       report(rc);
       return true;
     }
-    os::FileStatus self;
-    if (os::query_status(dir, ".", false, self) == os::NO_ERROR) entered_.insert({self.device, self.inode});
-    const bool go_on = walk(dir);
+    const bool go_on = run(dir);
     os::close_directory(dir);
     return go_on;
+  }
+
+  bool run(os::DirHandle dir) {
+    os::FileStatus self;
+    if (os::query_status(dir, ".", false, self) == os::NO_ERROR) entered_.insert({self.device, self.inode});
+    return walk(dir);
   }
 
  private:
@@ -147,6 +151,11 @@ class Walker {
 bool walk_filespec(const std::string& directory, const std::string& pattern, const WalkSettings& settings,
                    WalkCounters& counters, const WalkActions& actions) {
   return Walker(directory, pattern, settings, counters, actions).run();
+}
+
+bool walk_directory(os::DirHandle dir, const std::string& directory, const std::string& pattern,
+                    const WalkSettings& settings, WalkCounters& counters, const WalkActions& actions) {
+  return Walker(directory, pattern, settings, counters, actions).run(dir);
 }
 
 bool walk_operand(const char* operand, const WalkSettings& settings, WalkCounters& counters,
