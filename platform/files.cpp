@@ -228,13 +228,22 @@ void advise_sequential(FileHandle handle) {
 // Directory search, attributes and extended attributes.
 
 #include <dirent.h>
+#include <pthread.h>
 #include <sys/xattr.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <csignal>
 #include <cstdio>
 #include <functional>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 namespace zvx::os {
 
@@ -353,8 +362,9 @@ FileTime file_time(const struct statx_timestamp& t) {
   return {t.tv_sec, t.tv_nsec};
 }
 
-// The attributes an entry shows, from its type, name and stored bits.
-std::uint8_t attributes_of(DirHandle dir, const char* name, mode_t type, bool writable) {
+// The attributes an entry shows, from its type, name and (when asked for)
+// its stored bits.
+std::uint8_t attributes_of(DirHandle dir, const char* name, mode_t type, bool writable, bool with_stored = true) {
   const bool is_dir = S_ISDIR(type), is_file = S_ISREG(type);
   std::uint8_t attributes = 0;
   if (!writable) attributes |= file_read_only;
@@ -364,11 +374,119 @@ std::uint8_t attributes_of(DirHandle dir, const char* name, mode_t type, bool wr
   if (!is_dir && !is_file) attributes |= file_system;
   if (is_dir) attributes |= file_directory;
   // A symbolic link cannot carry user attributes: no need to ask.
-  const int stored = S_ISLNK(type) ? -1 : stored_bits(EntryPath(dir, name));
+  const int stored = S_ISLNK(type) || !with_stored ? -1 : stored_bits(EntryPath(dir, name));
   if (stored >= 0) attributes |= static_cast<std::uint8_t>(stored);
   else if (is_file) attributes |= file_archived;
   return attributes;
 }
+
+// Runs task(i) for every i below n, on this thread and a few helper threads
+// started on first use and kept. Between two jobs a helper spins a little
+// before it sleeps: a walk hands out one job per directory, and waking a
+// sleeping thread would cost more than the job saves. The helpers block
+// every signal, so an interruption reaches the main thread only; a child
+// after fork starts its own. Few processors: everything runs on this thread.
+class Helpers {
+ public:
+  static Helpers& instance() {
+    static Helpers* helpers = new Helpers;  // kept to the end: helpers may still wait on it
+    if (helpers->pid_ != ::getpid()) helpers = new Helpers;
+    return *helpers;
+  }
+
+  void run(std::size_t n, const std::function<void(std::size_t)>& task) {
+    // One job at a time: a second thread that asks meanwhile works alone.
+    std::unique_lock<std::mutex> one_job(running_, std::try_to_lock);
+    if (!one_job.owns_lock() || !started()) {
+      for (std::size_t i = 0; i < n; ++i) task(i);
+      return;
+    }
+    Job job{&task, n};
+    job_.store(&job);
+    generation_.fetch_add(1);
+    if (sleepers_.load() > 0) {
+      std::lock_guard<std::mutex> lock(mutex_);
+      wake_.notify_all();
+    }
+    work(job);
+    job_.store(nullptr);  // no helper joins it from now on
+    // A helper may have been put off the processor mid-task: give way.
+    for (unsigned spins = 0; active_.load() != 0; ++spins) spins < 256 ? pause() : std::this_thread::yield();
+  }
+
+ private:
+  struct Job {
+    const std::function<void(std::size_t)>* task;
+    std::size_t count;
+    std::atomic<std::size_t> next{0};
+  };
+
+  static void work(Job& job) {
+    for (std::size_t i; (i = job.next.fetch_add(1)) < job.count;) (*job.task)(i);
+  }
+
+  static void pause() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+  }
+
+  bool started() {
+    if (tried_) return helpers_ > 0;
+    tried_ = true;
+    const unsigned wanted = std::min(std::thread::hardware_concurrency(), 6u);
+    sigset_t all, old;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, &old);
+    for (unsigned i = 1; i < wanted; ++i) {
+      try {
+        std::thread([this] { serve(); }).detach();
+        ++helpers_;
+      } catch (const std::system_error&) {
+        break;  // fewer helpers, or none: the work still gets done
+      }
+    }
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    return helpers_ > 0;
+  }
+
+  void serve() {
+    std::uint64_t seen = 0;
+    for (;;) {
+      const auto spin_until = std::chrono::steady_clock::now() + std::chrono::microseconds(300);
+      for (unsigned spins = 0; generation_.load() == seen; ++spins) {
+        if (spins < 64) {
+          pause();
+          continue;
+        }
+        // Then give way to other work on a busy machine until the time is up.
+        if (std::chrono::steady_clock::now() < spin_until) {
+          std::this_thread::yield();
+          continue;
+        }
+        std::unique_lock<std::mutex> lock(mutex_);
+        sleepers_.fetch_add(1);
+        wake_.wait(lock, [&] { return generation_.load() != seen; });
+        sleepers_.fetch_sub(1);
+      }
+      seen = generation_.load();
+      active_.fetch_add(1);
+      if (Job* job = job_.load()) work(*job);
+      active_.fetch_sub(1);
+    }
+  }
+
+  const pid_t pid_ = ::getpid();
+  bool tried_ = false;
+  unsigned helpers_ = 0;
+  std::mutex running_, mutex_;
+  std::condition_variable wake_;
+  std::atomic<std::uint64_t> generation_{0};
+  std::atomic<Job*> job_{nullptr};
+  std::atomic<unsigned> active_{0}, sleepers_{0};
+};
+
+void share_out(std::size_t n, const std::function<void(std::size_t)>& task) { Helpers::instance().run(n, task); }
 
 // The type a directory entry gives, or 0 when it gives none.
 mode_t type_of_entry(unsigned char d_type) {
@@ -456,41 +574,55 @@ APIRET read_directory(DirHandle handle, bool with_dot_entries, EntryDetail detai
     }
   }
   std::sort(names.begin(), names.end());
-  entries.reserve(names.size());
   // The attribute calls have no *at form before Linux 6.13. Reading them
   // from inside the directory makes each a one-step lookup (instead of one
   // through /proc/self/fd); the working directory is put back at once.
   const int saved = ::open(".", O_PATH | O_DIRECTORY | O_CLOEXEC);
   const bool inside = saved >= 0 && ::fchdir(handle) == 0;
   const DirHandle lookup = inside ? current_directory : handle;
-  bool denied = false;
-  for (Found& found : names) {
-    DirectoryEntry entry;
-    const mode_t type = detail == EntryDetail::selection ? type_of_entry(found.type) : 0;
-    if (type != 0) {
-      entry.status.attributes = attributes_of(lookup, found.name.c_str(), type, true);
-      entry.status.inode = found.inode;
-    } else if (const APIRET rc = status_of(lookup, found.name.c_str(), detail == EntryDetail::full_and_ea_size,
-                                           entry.status)) {
-      // A directory that may be listed but not searched shows its names
-      // but none of their details: that is a refusal, not an empty folder.
-      if (rc == ERROR_ACCESS_DENIED) {
-        denied = true;
-        break;
+  const bool selection = detail == EntryDetail::selection || detail == EntryDetail::names_and_types;
+  std::vector<DirectoryEntry> found_entries(names.size());
+  std::vector<APIRET> results(names.size(), NO_ERROR);
+  const auto examine = [&](std::size_t i) {
+    Found& found = names[i];
+    DirectoryEntry& entry = found_entries[i];
+    const mode_t type = selection ? type_of_entry(found.type) : 0;
+    try {
+      if (type != 0) {
+        entry.status.attributes =
+            attributes_of(lookup, found.name.c_str(), type, true, detail != EntryDetail::names_and_types);
+        entry.status.inode = found.inode;
+      } else {
+        results[i] = status_of(lookup, found.name.c_str(), detail == EntryDetail::full_and_ea_size, entry.status);
       }
-      continue;  // removed since the listing
+    } catch (const std::bad_alloc&) {
+      results[i] = ERROR_NOT_ENOUGH_MEMORY;
     }
-    entry.name = std::move(found.name);
-    entries.push_back(std::move(entry));
+  };
+  // Each entry costs a query or two of its attributes; a large directory
+  // shares them out among a few helper threads. Order is kept by slot.
+  if (detail == EntryDetail::names_and_types || names.size() < 32)
+    for (std::size_t i = 0; i < names.size(); ++i) examine(i);
+  else
+    share_out(names.size(), examine);
+  APIRET failure = NO_ERROR;
+  entries.reserve(names.size());
+  for (std::size_t i = 0; i < names.size() && failure == NO_ERROR; ++i) {
+    // A directory that may be listed but not searched shows its names
+    // but none of their details: that is a refusal, not an empty folder.
+    if (results[i] == ERROR_ACCESS_DENIED || results[i] == ERROR_NOT_ENOUGH_MEMORY) failure = results[i];
+    if (results[i] != NO_ERROR) continue;  // removed since the listing
+    found_entries[i].name = std::move(names[i].name);
+    entries.push_back(std::move(found_entries[i]));
   }
   if (inside && ::fchdir(saved) != 0) {
     ::close(saved);
     return last_error();
   }
   if (saved >= 0) ::close(saved);
-  if (denied) {
+  if (failure != NO_ERROR) {
     entries.clear();
-    return ERROR_ACCESS_DENIED;
+    return failure;
   }
   return NO_ERROR;
 }

@@ -130,6 +130,10 @@ enum class EntryDetail {
   // have the read-only bit clear and no sizes or times; directories are
   // always complete.
   selection,
+  // The same without the stored bits: hidden only from a leading dot,
+  // system from the type, archived for every regular file. For walks whose
+  // rules cannot depend on the stored bits; it asks nothing per entry.
+  names_and_types,
   full,
   full_and_ea_size,  // also the size of the extended-attribute list
 };

@@ -12,7 +12,12 @@ char* make_real_wild(const char* pattern) {
   char* out = result;
   for (const char* p = pattern; *p;) {
     const char close = *p == '[' ? ']' : *p == '{' ? '}' : '\0';
-    const char* end = close ? std::strchr(p + 1, close) : nullptr;
+    // A set closes where the name matcher closes it: a "]" first in the set
+    // (after an optional "^") is one of its members.
+    const char* from = p + 1;
+    if (close == ']' && *from == '^') ++from;
+    if (close == ']' && *from == ']') ++from;
+    const char* end = close ? std::strchr(from, close) : nullptr;
     if (end) {
       *out++ = close == ']' ? '?' : '*';
       p = end + 1;

@@ -75,7 +75,13 @@ class Walker {
     // The read-only bit matters to the /A mask unless it is allowed and
     // not required.
     const bool read_only_matters = !(settings_.files & attr_read_only) || (settings_.files & attr_read_only << 8);
-    return settings_.entry_details || read_only_matters ? os::EntryDetail::full : os::EntryDetail::selection;
+    if (settings_.entry_details || read_only_matters) return os::EntryDetail::full;
+    // The stored bits (hidden, system, archived) matter to the /A mask when
+    // one of them is required or not allowed; otherwise no entry's are read
+    // (directories, which the /S rule examines, are always read whole).
+    const std::uint32_t stored = os::file_hidden | os::file_system | os::file_archived;
+    const bool stored_matter = (settings_.files >> 8 & stored) || (~settings_.files & stored);
+    return stored_matter ? os::EntryDetail::selection : os::EntryDetail::names_and_types;
   }
 
   void report(os::APIRET rc) const {
