@@ -436,22 +436,9 @@ private:
 
 class GuiContainer : public GuiWindow {
 public:
-  // The record-insert block: its size, the record to insert after, the
-  // parent record, whether to redraw, the z-order and the record count.
-  struct RecordInsert {
-    ULONG cb = sizeof(RecordInsert);
-    void* order = nullptr;
-    void* parent = nullptr;
-    ULONG invalidate = 0;
-    ULONG zOrder = 0;
-    ULONG count = 0;
-  };
-  struct FieldInsert {
-    ULONG cb = sizeof(FieldInsert);
-    void* order = nullptr;
-    ULONG invalidate = 0;
-    ULONG count = 0;
-  };
+  // Records and fields are the window system's RECORDCORE and FIELDINFO
+  // blocks (platform/pmctl.h); InsertRecord and InsertField fill its
+  // RECORDINSERT and FIELDINFOINSERT blocks from their arguments.
   const char* somGetClassName() const override { return "GuiContainer"; }
 
   virtual void* AllocateRecord(unsigned int extraBytes, unsigned int count);

@@ -289,16 +289,16 @@ TEST_F(ControlTest, EachMemberSendsItsMessage) {
 
 TEST_F(ControlTest, BlocksTheObjectBuilds) {
   // The insert blocks of the container and the menu, as the control sees them.
-  GuiContainer::RecordInsert seen;
-  Recording::peek[0x339] = [&](MPARAM, MPARAM mp2) { seen = *static_cast<GuiContainer::RecordInsert*>(mp2); };
-  int order = 0, parent = 0;
+  RECORDINSERT seen;
+  Recording::peek[CM_INSERTRECORD] = [&](MPARAM, MPARAM mp2) { seen = *static_cast<RECORDINSERT*>(mp2); };
+  RECORDCORE order, parent;
   c.container.InsertRecord(nullptr, &order, &parent, 1, 2, 3);
-  EXPECT_EQ(seen.order, &order);
-  EXPECT_EQ(seen.parent, &parent);
-  EXPECT_EQ(seen.invalidate, 1u);
+  EXPECT_EQ(seen.pRecordOrder, &order);
+  EXPECT_EQ(seen.pRecordParent, &parent);
+  EXPECT_EQ(seen.fInvalidateRecord, 1u);
   EXPECT_EQ(seen.zOrder, 2u);
-  EXPECT_EQ(seen.count, 3u);
-  EXPECT_EQ(seen.cb, sizeof(GuiContainer::RecordInsert));
+  EXPECT_EQ(seen.cRecordsInsert, 3u);
+  EXPECT_EQ(seen.cb, sizeof(RECORDINSERT));
 
   MENUITEM item;
   std::string text;
@@ -416,6 +416,45 @@ TEST(RealControls, ButtonsAndEntryFields) {
   entry._set_text("again");
   entry._set_changed(0);
   EXPECT_EQ(entry._get_changed(), 1u) << "the attribute cannot clear it";
+}
+
+}  // namespace
+}  // namespace zvx
+
+namespace zvx {
+namespace {
+
+TEST(RealControls, ScrollBarAndContainer) {
+  GuiApplication app;
+  HWND owner = WinCreateWindow(HWND_DESKTOP, WC_STATIC, "", WS_VISIBLE, 0, 0, 300, 200, 0, HWND_TOP, 1, nullptr,
+                               nullptr);
+  GuiWindow parent;
+  ASSERT_TRUE(parent.Attach(owner, 1));
+  GuiScrollBar bar;
+  ASSERT_TRUE(bar.Create("", &parent, 0, 0, 16, 100, &parent, nullptr, 3, nullptr, GuiScrollBar::vertical));
+  bar._set_first(0);
+  bar._set_last(50);
+  bar._set_thumb(20);
+  EXPECT_EQ(bar._get_first(), 0);
+  EXPECT_EQ(bar._get_last(), 50);
+  EXPECT_EQ(bar._get_thumb(), 20);
+  bar._set_first(10);
+  EXPECT_EQ(bar._get_last(), 50) << "the other end is kept";
+  EXPECT_EQ(bar._get_thumb(), 20) << "and so is the position";
+
+  GuiContainer box;
+  ASSERT_TRUE(box.Create(WC_CONTAINER, "", WS_VISIBLE, &parent, 20, 0, 200, 150, &parent, nullptr, 4, nullptr,
+                         nullptr));
+  void* records = box.AllocateRecord(0, 2);
+  ASSERT_NE(records, nullptr);
+  EXPECT_EQ(box.InsertRecord(records, reinterpret_cast<void*>(std::uintptr_t(CMA_END)), nullptr, 1, CMA_TOP, 2), 2u);
+  void* first = box.QueryRecord(nullptr, CMA_FIRST, CMA_ITEMORDER);
+  EXPECT_EQ(first, records);
+  void* second = box.QueryRecord(first, CMA_NEXT, CMA_ITEMORDER);
+  ASSERT_NE(second, nullptr);
+  void* both[] = {first, second};
+  EXPECT_EQ(box.RemoveRecord(both, 2, 1, 1), 0) << "no records are left";
+  EXPECT_EQ(box.QueryRecord(nullptr, CMA_FIRST, CMA_ITEMORDER), nullptr);
 }
 
 }  // namespace
