@@ -39,15 +39,19 @@ struct Column {
 const Column columns[] = {
     {"Name", offsetof(DescriptionRecord, path), CFA_STRING, false},
     {"Size", offsetof(DescriptionRecord, size), CFA_ULONG, false},
-    {"Last Write Date", offsetof(DescriptionRecord, write_date), CFA_DATE, false},
-    {"Last Write Time", offsetof(DescriptionRecord, write_time), CFA_TIME, false},
-    {"Last Access Date", offsetof(DescriptionRecord, access_date), CFA_DATE, false},
-    {"Last Access Time", offsetof(DescriptionRecord, access_time), CFA_TIME, false},
-    {"Creation Date", offsetof(DescriptionRecord, creation_date), CFA_DATE, false},
-    {"Creation Time", offsetof(DescriptionRecord, creation_time), CFA_TIME, false},
+    // Dates and times as the country settings write them.
+    {"Last Write Date", offsetof(DescriptionRecord, shown) + 0 * sizeof(char*), CFA_STRING, false},
+    {"Last Write Time", offsetof(DescriptionRecord, shown) + 1 * sizeof(char*), CFA_STRING, false},
+    {"Last Access Date", offsetof(DescriptionRecord, shown) + 2 * sizeof(char*), CFA_STRING, false},
+    {"Last Access Time", offsetof(DescriptionRecord, shown) + 3 * sizeof(char*), CFA_STRING, false},
+    {"Creation Date", offsetof(DescriptionRecord, shown) + 4 * sizeof(char*), CFA_STRING, false},
+    {"Creation Time", offsetof(DescriptionRecord, shown) + 5 * sizeof(char*), CFA_STRING, false},
     {"Description", offsetof(DescriptionRecord, description), CFA_STRING, true},
 };
 constexpr int last_left_column = 7;  // "Creation Time"
+// Posted to the form after a row was entered (double-click or Enter): the
+// editor opens once the container has finished with the mouse or key.
+constexpr ULONG edit_cursored_row = WM_USER + 1;
 constexpr LONG split_bar_position = 200;
 
 CDATE container_date(const captioner::ContainerDate& d) {
@@ -64,7 +68,9 @@ CTIME container_time(const captioner::ContainerTime& t) {
 }  // namespace
 
 Frame1_WINDOW::Frame1_WINDOW(int confirm, std::vector<Operand> operands)
-    : ProgramForm(confirm), operands_(std::move(operands)) {}
+    : ProgramForm(confirm), operands_(std::move(operands)) {
+  os::user_time_conventions(country_);
+}
 
 Frame1_WINDOW::~Frame1_WINDOW() { ClearAllRecords(); }
 
@@ -111,6 +117,7 @@ void Frame1_WINDOW::CreateEvent() {
     field->pTitleData = const_cast<char*>(c.title);
     field->offStruct = ULONG(c.offset);
     if (i == last_left_column) info.pFieldInfoLast = field;
+    if (c.editable) description_field_ = field;
   }
   info.xVertSplitbar = split_bar_position;
   container.SendMsg(CM_SETCNRINFO, &info, MPFROMLONG(CMA_PFIELDINFOLAST | CMA_XVERTSPLITBAR));
@@ -132,6 +139,8 @@ DescriptionRecord* Frame1_WINDOW::AddRecord(captioner::FileRow&& model) {
   record->size = model.size;
   record->changed = 0;
   record->row = new captioner::FileRow(std::move(model));
+  captioner::format_row(*record->row, country_);
+  for (int i = 0; i < 6; ++i) record->shown[i] = record->row->shown[i].data();
   record->path = record->row->path.data();
   record->description = own_copy(record->row->description);
   container.InsertRecord(record, reinterpret_cast<void*>(std::uintptr_t(CMA_END)), nullptr, 1, CMA_TOP, 1);
@@ -179,6 +188,11 @@ void Frame1_WINDOW::ClearAllRecords() { clear(nullptr); }
 
 MRESULT Frame1_WINDOW::Control(USHORT id, USHORT notification, MPARAM data) {
   if (id != 3000) return nullptr;
+  if (notification == CN_ENTER) {
+    PostMsg(edit_cursored_row, nullptr, nullptr);
+    return nullptr;
+  }
+  if (notification != CN_REALLOCPSZ && notification != CN_ENDEDIT) return nullptr;
   auto* edit = static_cast<CNREDITDATA*>(PVOIDFROMMP(data));
   if (!edit || !edit->pRecord) return nullptr;
   auto* record = reinterpret_cast<DescriptionRecord*>(edit->pRecord);
@@ -200,6 +214,23 @@ MRESULT Frame1_WINDOW::Control(USHORT id, USHORT notification, MPARAM data) {
     row.description = record->description;
     if (const os::APIRET rc = captioner::finish_edit(row)) msgbox_sys_message(rc, error_title, row.path.c_str());
   }
+  return nullptr;
+}
+
+void Frame1_WINDOW::edit_description(DescriptionRecord* record) {
+  if (!record || !description_field_) return;
+  CNREDITDATA edit;
+  edit.hwndCnr = container._get_handle();
+  edit.pRecord = &record->core;
+  edit.pFieldInfo = description_field_;
+  edit.id = CID_RIGHTDVWND;
+  container.SendMsg(CM_OPENEDIT, &edit, nullptr);
+}
+
+MRESULT Frame1_WINDOW::Event(ULONG msg, MPARAM mp1, MPARAM mp2) {
+  if (msg != edit_cursored_row) return ProgramForm::Event(msg, mp1, mp2);
+  edit_description(static_cast<DescriptionRecord*>(container.QueryRecordEmphasis(
+      reinterpret_cast<void*>(std::uintptr_t(CMA_FIRST)), CRA_CURSORED)));
   return nullptr;
 }
 

@@ -22,6 +22,9 @@ struct DescriptionRecord {
   CDATE creation_date;
   CTIME creation_time;
   ULONG size;
+  // The dates and times as the user's country settings write them (the
+  // model's texts), which the columns show.
+  char* shown[6];
   char* path;         // the model's path
   char* description;  // a buffer of its own, which edits reallocate
   ULONG changed;
@@ -60,6 +63,7 @@ class Frame1_WINDOW : public ProgramForm {
   MRESULT Control(USHORT id, USHORT notification, MPARAM data) override;
   MRESULT SizeEvent(USHORT cx, USHORT cy) override;
   MRESULT Command(ULONG command, USHORT source, USHORT pointer) override;
+  MRESULT Event(ULONG msg, MPARAM mp1, MPARAM mp2) override;
 
   // Shows what could not be read while listing, in one message box, and
   // forgets it.
@@ -76,7 +80,11 @@ class Frame1_WINDOW : public ProgramForm {
  private:
   void clear(DescriptionRecord* parent);
   void sort(captioner::SortKey key);
+  // Starts editing the description of a row (a double-click, Enter or F2).
+  void edit_description(DescriptionRecord* record);
 
+  os::TimeConventions country_;
+  FIELDINFO* description_field_ = nullptr;
   std::vector<Operand> operands_;
   std::vector<captioner::Problem> problems_;
 };

@@ -10,6 +10,45 @@
 
 namespace zvx::captioner {
 
+namespace {
+
+std::string digits(unsigned value, int width) {
+  std::string text = std::to_string(value);
+  if (int(text.size()) < width) text.insert(0, std::size_t(width) - text.size(), '0');
+  return text;
+}
+
+}  // namespace
+
+std::string format_date(const ContainerDate& d, const os::TimeConventions& country) {
+  if (country.posix) return digits(d.year, 4) + "-" + digits(d.month, 2) + "-" + digits(d.day, 2);
+  const std::string sep(1, country.date_separator);
+  const std::string day = digits(d.day, 2), month = digits(d.month, 2), year = digits(d.year, 4);
+  switch (country.date_order) {
+    case os::DateOrder::day_month_year: return day + sep + month + sep + year;
+    case os::DateOrder::year_month_day: return year + sep + month + sep + day;
+    case os::DateOrder::month_day_year: break;
+  }
+  return month + sep + day + sep + year;
+}
+
+std::string format_time(const ContainerTime& t, const os::TimeConventions& country) {
+  const std::string sep(1, country.posix ? ':' : country.time_separator);
+  const std::string rest = sep + digits(t.minutes, 2) + sep + digits(t.seconds, 2);
+  if (country.posix || !country.twelve_hour) return digits(t.hours, 2) + rest;
+  const unsigned hour = t.hours % 12 == 0 ? 12 : t.hours % 12;
+  return std::to_string(hour) + rest + " " + (t.hours < 12 ? country.am : country.pm);
+}
+
+void format_row(FileRow& row, const os::TimeConventions& country) {
+  row.shown[0] = format_date(row.write_date, country);
+  row.shown[1] = format_time(row.write_time, country);
+  row.shown[2] = format_date(row.access_date, country);
+  row.shown[3] = format_time(row.access_time, country);
+  row.shown[4] = format_date(row.creation_date, country);
+  row.shown[5] = format_time(row.creation_time, country);
+}
+
 FileRow make_row(const std::string& path, const os::FileStatus& status) {
   FileRow row;
   row.write_date = unpack_date(status.write_date);

@@ -11,6 +11,7 @@
 #include "captioner/subject.h"
 #include "platform/errors.h"
 #include "platform/files.h"
+#include "platform/nls.h"
 
 namespace zvx::captioner {
 
@@ -26,7 +27,18 @@ struct FileRow {
   // that an edit is written only when it changed the text.
   std::string stored;
   bool changed = false;  // set by an edit, never cleared
+  // The dates and times as the columns show them (format_rows fills them).
+  std::string shown[6];  // write date, write time, access date, access time, creation date, creation time
 };
+
+// Fills a row's shown dates and times.
+void format_row(FileRow& row, const os::TimeConventions& country);
+
+// A date and a time as the user's country settings write them: the order
+// of day, month and year and the separators of the locale, a 12-hour clock
+// where it has one; the C locale gives 2024-03-05 and 19:08:10.
+std::string format_date(const ContainerDate& date, const os::TimeConventions& country);
+std::string format_time(const ContainerTime& time, const os::TimeConventions& country);
 
 // A row for a directory entry, without its description.
 FileRow make_row(const std::string& path, const os::FileStatus& status);

@@ -176,5 +176,31 @@ TEST(Listing, SortOrders) {
   }
 }
 
+TEST(Listing, DatesAndTimesAsTheCountryWritesThem) {
+  const ContainerDate date{5, 3, 2024};
+  const ContainerTime evening{19, 8, 10, 0}, midnight{0, 5, 0, 0};
+  os::TimeConventions c_locale;  // posix
+  auto country = [](os::DateOrder order, char date_sep, char time_sep, bool twelve) {
+    os::TimeConventions c;
+    c.posix = false;
+    c.date_order = order, c.date_separator = date_sep, c.time_separator = time_sep, c.twelve_hour = twelve;
+    return c;
+  };
+  struct Case {
+    os::TimeConventions country;
+    const char *date, *evening, *midnight;
+  } cases[] = {
+      {c_locale, "2024-03-05", "19:08:10", "00:05:00"},
+      {country(os::DateOrder::month_day_year, '/', ':', true), "03/05/2024", "7:08:10 PM", "12:05:00 AM"},
+      {country(os::DateOrder::day_month_year, '.', ':', false), "05.03.2024", "19:08:10", "00:05:00"},
+      {country(os::DateOrder::year_month_day, '-', '.', false), "2024-03-05", "19.08.10", "00.05.00"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(format_date(date, c.country), c.date);
+    EXPECT_EQ(format_time(evening, c.country), c.evening);
+    EXPECT_EQ(format_time(midnight, c.country), c.midnight);
+  }
+}
+
 }  // namespace
 }  // namespace zvx::captioner
