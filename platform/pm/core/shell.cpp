@@ -7,20 +7,6 @@
 namespace zvx {
 using namespace pm;
 
-HWND WinLoadMenu(HWND, HMODULE, ULONG) {
-  set_error(PMERR_RESOURCE_NOT_FOUND);
-  return 0;
-}
-
-HACCEL WinLoadAccelTable(HAB, HMODULE, ULONG) {
-  set_error(PMERR_RESOURCE_NOT_FOUND);
-  return 0;
-}
-
-BOOL WinSetAccelTable(HAB, HACCEL haccel, HWND frame) {
-  return LONGFROMMR(WinSendMsg(frame, WM_SETACCELTABLE, MPFROMLONG(haccel), nullptr)) != 0;
-}
-
 HPOINTER WinLoadPointer(HWND, HMODULE, ULONG) {
   set_error(PMERR_RESOURCE_NOT_FOUND);
   return 0;
