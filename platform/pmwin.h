@@ -838,8 +838,10 @@ HACCEL WinQueryAccelTable(HAB hab, HWND frame);
 BOOL WinTranslateAccel(HAB hab, HWND frame, HACCEL haccel, QMSG* msg);
 HPOINTER WinLoadPointer(HWND desktop, HMODULE module, ULONG id);
 
-// How the shell asked the program to start (minimised, maximised): there is
-// no such request here, so the call fails and the program keeps its layout.
+// How the shell asked the program to start, from the ZVX_TASKSIZEPOS
+// setting ("min", "max", "X,Y,CX,CY", "X,Y,CX,CY,min"...): SWP_MOVE and
+// SWP_SIZE with the numbers, SWP_MINIMIZE or SWP_MAXIMIZE. Fails when the
+// setting is unset or malformed, and the program keeps its layout.
 BOOL WinQueryTaskSizePos(HAB hab, ULONG reserved, SWP* swp);
 
 // The window list. Entries are kept for the process (WinQuerySwitchList is

@@ -183,6 +183,10 @@ void translate_keys(QMSG& msg);
 // The help manager (help/) hears the help requests of frames it serves.
 extern bool (*help_hook)(HWND frame, ULONG msg, MPARAM mp1, MPARAM mp2);
 
+// The clipboard's text, shared by the entry fields of the process.
+void clipboard_set(const std::string& text);
+std::string clipboard_get();
+
 // Dialog units of the default font.
 struct DialogUnits {
   LONG char_width = 6;

@@ -339,3 +339,87 @@ TEST(AccelTable, Calls) {
 
 }  // namespace
 }  // namespace zvx
+
+namespace zvx {
+namespace {
+
+TEST(Shell, TaskSizePos) {
+  struct Case {
+    const char* value;  // null: unset
+    bool ok;
+    ULONG fl;
+    LONG x, y, cx, cy;
+  } cases[] = {
+      {nullptr, false, 0, 0, 0, 0, 0},
+      {"", false, 0, 0, 0, 0, 0},
+      {"min", true, SWP_MINIMIZE, 0, 0, 0, 0},
+      {"max", true, SWP_MAXIMIZE, 0, 0, 0, 0},
+      {"10,20,300,200", true, SWP_MOVE | SWP_SIZE, 10, 20, 300, 200},
+      {"-5,0,300,200,max", true, SWP_MOVE | SWP_SIZE | SWP_MAXIMIZE, -5, 0, 300, 200},
+      {"10,20,-3,200", false, 0, 0, 0, 0, 0},
+      {"10,20,300", false, 0, 0, 0, 0, 0},
+      {"huge", false, 0, 0, 0, 0, 0},
+      {"1,2,3,4,min,max", false, 0, 0, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    if (c.value) ::setenv("ZVX_TASKSIZEPOS", c.value, 1);
+    else ::unsetenv("ZVX_TASKSIZEPOS");
+    SWP swp;
+    swp.fl = 0xDEAD;
+    EXPECT_EQ(bool(WinQueryTaskSizePos(0, 0, &swp)), c.ok) << (c.value ? c.value : "unset");
+    EXPECT_EQ(swp.fl, c.fl) << (c.value ? c.value : "unset");
+    EXPECT_EQ(swp.x, c.x);
+    EXPECT_EQ(swp.cx, c.cx);
+    EXPECT_EQ(swp.cy, c.cy);
+  }
+  ::unsetenv("ZVX_TASKSIZEPOS");
+}
+
+TEST(Clipboard, EntryFields) {
+  harness::Session session;
+  ASSERT_TRUE(session.ok());
+  HWND dlg = harness::load(R"(DIALOG 1 "Clip" 0 0 200 80 WS_VISIBLE {
+    ENTRYFIELD 10 "hello world" 4 50 100 8
+    ENTRYFIELD 11 "" 4 30 100 8
+    ENTRYFIELD 12 "secret" 4 10 100 8 ES_UNREADABLE
+    ENTRYFIELD 13 "fixed" 4 60 100 8 ES_READONLY
+  })");
+  ASSERT_NE(dlg, 0u);
+  HWND a = WinWindowFromID(dlg, 10), b = WinWindowFromID(dlg, 11), pw = WinWindowFromID(dlg, 12),
+       ro = WinWindowFromID(dlg, 13);
+  struct Step {
+    const char* what;
+    HWND field;
+    USHORT sel_from, sel_to;
+    ULONG msg;
+    const char* a_text;
+    const char* b_text;
+  } steps[] = {
+      {"copy the first word", a, 0, 5, EM_COPY, "hello world", ""},
+      {"paste it", b, 0, 0, EM_PASTE, "hello world", "hello"},
+      {"cut the second word", a, 5, 11, EM_CUT, "hello", "hello"},
+      {"paste over a selection", b, 0, 5, EM_PASTE, "hello", " world"},
+      {"a password field does not copy", pw, 0, 6, EM_COPY, "hello", " world"},
+      {"so the clipboard is unchanged", b, 0, 6, EM_PASTE, "hello", " world"},
+      {"a read-only field takes no paste", ro, 0, 0, EM_PASTE, "hello", " world"},
+  };
+  for (const Step& s : steps) {
+    WinSendMsg(s.field, EM_SETSEL, MPFROM2SHORT(s.sel_from, s.sel_to), nullptr);
+    WinSendMsg(s.field, s.msg, nullptr, nullptr);
+    EXPECT_EQ(WinQueryWindowString(a), s.a_text) << s.what;
+    EXPECT_EQ(WinQueryWindowString(b), s.b_text) << s.what;
+  }
+  EXPECT_EQ(WinQueryWindowString(ro), "fixed");
+  // The keys: Ctrl+C in one field, Shift+Insert in the other.
+  WinSetFocus(HWND_DESKTOP, a);
+  WinSendMsg(a, EM_SETSEL, MPFROM2SHORT(0, 5), nullptr);
+  harness::key(a, 0, 'c', KC_CTRL);
+  WinSetFocus(HWND_DESKTOP, b);
+  WinSendMsg(b, EM_SETSEL, MPFROM2SHORT(0, 0), nullptr);
+  harness::key(b, VK_INSERT, 0, KC_SHIFT);
+  EXPECT_EQ(WinQueryWindowString(b), "hello world");
+  WinDestroyWindow(dlg);
+}
+
+}  // namespace
+}  // namespace zvx
