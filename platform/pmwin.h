@@ -836,7 +836,11 @@ HACCEL WinQueryAccelTable(HAB hab, HWND frame);
 // system's (F10 the menu bar, Shift+Esc and Alt+Space the system menu,
 // Alt+F4 close, F1 help).
 BOOL WinTranslateAccel(HAB hab, HWND frame, HACCEL haccel, QMSG* msg);
+// A pointer (an icon) from a POINTER image of the resources; drawn with
+// its bottom-left corner at (x, y).
 HPOINTER WinLoadPointer(HWND desktop, HMODULE module, ULONG id);
+BOOL WinDestroyPointer(HPOINTER hptr);
+BOOL WinDrawPointer(HPS hps, LONG x, LONG y, HPOINTER hptr, ULONG flags);
 
 // How the shell asked the program to start, from the ZVX_TASKSIZEPOS
 // setting ("min", "max", "X,Y,CX,CY", "X,Y,CX,CY,min"...): SWP_MOVE and

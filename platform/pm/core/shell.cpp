@@ -10,10 +10,6 @@
 namespace zvx {
 using namespace pm;
 
-HPOINTER WinLoadPointer(HWND, HMODULE, ULONG) {
-  set_error(PMERR_RESOURCE_NOT_FOUND);
-  return 0;
-}
 
 // ZVX_TASKSIZEPOS says how the shell wants the program started: "min",
 // "max", or "X,Y,CX,CY" (a position and size), optionally followed by
