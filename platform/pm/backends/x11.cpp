@@ -196,6 +196,38 @@ public:
     });
   }
 
+  void set_list_entry(HWND top, const std::string& cls, const std::string& name) override {
+    post([=, this] {
+      Shown* w = find(top);
+      if (!w) return;
+      std::string instance = name.empty() ? cls : name;
+      XClassHint hint;
+      hint.res_name = const_cast<char*>(instance.c_str());
+      hint.res_class = const_cast<char*>(cls.c_str());
+      XSetClassHint(display_, w->xid, &hint);
+      XChangeProperty(display_, w->xid, XInternAtom(display_, "_NET_WM_ICON_NAME", False),
+                      XInternAtom(display_, "UTF8_STRING", False), 8, PropModeReplace,
+                      reinterpret_cast<const unsigned char*>(name.data()), int(name.size()));
+      XSetIconName(display_, w->xid, name.c_str());
+      XFlush(display_);
+    });
+  }
+
+  void set_attention(HWND top, bool wanted) override {
+    post([=, this] {
+      Shown* w = find(top);
+      if (!w) return;
+      XWMHints* hints = XGetWMHints(display_, w->xid);
+      XWMHints fresh{};
+      XWMHints* h = hints ? hints : &fresh;
+      if (wanted) h->flags |= XUrgencyHint;
+      else h->flags &= ~XUrgencyHint;
+      XSetWMHints(display_, w->xid, h);
+      if (hints) XFree(hints);
+      XFlush(display_);
+    });
+  }
+
   void raise(HWND top) override {
     post([=, this] {
       if (Shown* w = find(top)) {

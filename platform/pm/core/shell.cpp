@@ -82,6 +82,10 @@ HSWITCH WinAddSwitchEntry(const SWCNTRL* entry) {
   copy.szSwtitle[sizeof copy.szSwtitle - 1] = 0;
   HSWITCH h = g_next_switch++;
   g_switch_list[h] = copy;
+  // The display lists the program's window under the suite's class with
+  // the entry's title.
+  if (Window* w = c.find(copy.hwnd); w && w->native)
+    c.backend->set_list_entry(copy.hwnd, "zvx", copy.szSwtitle);
   return h;
 }
 

@@ -434,9 +434,18 @@ BOOL WinEnableWindowUpdate(HWND hwnd, BOOL enable) {
   return true;
 }
 
+// Flashing asks the display for the user's attention until it is turned
+// off; the window is told with WM_FLASHWINDOW.
 BOOL WinFlashWindow(HWND hwnd, BOOL flash) {
-  return WinSendMsg(hwnd, WM_FLASHWINDOW, MPFROMLONG(flash ? 1 : 0), nullptr) != nullptr ||
-         WinIsWindow(0, hwnd);
+  Core& c = core();
+  {
+    std::lock_guard lk(c.lock);
+    Window* w = find_window(c, hwnd);
+    if (!w) return false;
+    if (w->native) c.backend->set_attention(hwnd, flash);
+  }
+  WinSendMsg(hwnd, WM_FLASHWINDOW, MPFROMLONG(flash ? 1 : 0), nullptr);
+  return true;
 }
 
 BOOL WinSetWindowText(HWND hwnd, const char* text) {

@@ -195,6 +195,33 @@ TEST(X11Backend, ShowsPixelsAndDeliversInputAndCloseRequests) {
   EXPECT_TRUE(sink.wait_for("key 7 down " + std::to_string(VK_TAB) + " 0 0"));
   EXPECT_TRUE(sink.wait_for("key 7 up " + std::to_string(VK_TAB) + " 0 0"));
 
+  // The window list entry and the request for attention reach the server.
+  backend->set_list_entry(7, "zvx", "TZ calculator");
+  backend->set_attention(7, true);
+  std::string res_class, icon_name;
+  bool urgent = false;
+  for (int i = 0; i < 100 && !(urgent && icon_name == "TZ calculator"); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    XClassHint hint{};
+    if (XGetClassHint(user.display(), w, &hint)) {
+      res_class = hint.res_class ? hint.res_class : "";
+      XFree(hint.res_name);
+      XFree(hint.res_class);
+    }
+    char* name = nullptr;
+    if (XGetIconName(user.display(), w, &name) && name) {
+      icon_name = name;
+      XFree(name);
+    }
+    if (XWMHints* h = XGetWMHints(user.display(), w)) {
+      urgent = h->flags & XUrgencyHint;
+      XFree(h);
+    }
+  }
+  EXPECT_EQ(res_class, "zvx");
+  EXPECT_EQ(icon_name, "TZ calculator");
+  EXPECT_TRUE(urgent);
+
   user.close_request(w);
   EXPECT_TRUE(sink.wait_for("close 7"));
   backend->destroy_window(7);
