@@ -83,6 +83,11 @@ public:
   virtual void set_list_entry(HWND, const std::string& /*cls*/, const std::string& /*name*/) {}
   // Ask for the user's attention (X11: the urgency hint), or stop asking.
   virtual void set_attention(HWND, bool /*wanted*/) {}
+  // The display's clipboard (X11: the CLIPBOARD selection). A backend
+  // without one returns false and the process keeps its own. get_clipboard
+  // is never called on the backend's own thread or with the core lock held.
+  virtual bool set_clipboard(const std::string& /*text*/) { return false; }
+  virtual bool get_clipboard(std::string& /*text*/) { return false; }
   // The pixels of `area` (window coordinates) changed in `pixels`, which is
   // exactly as large as the window.
   virtual void present(HWND top, const Surface& pixels, const RECTL& area) = 0;

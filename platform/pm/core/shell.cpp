@@ -57,14 +57,24 @@ namespace {
 std::string g_clipboard;  // guarded by the core lock
 }  // namespace
 
+// The text is kept here and offered to the display, whose clipboard wins
+// when reading: another program may have put something there since.
 void pm::clipboard_set(const std::string& text) {
   Core& c = core();
   std::lock_guard lk(c.lock);
   g_clipboard = text;
+  if (c.backend) c.backend->set_clipboard(text);
 }
 
 std::string pm::clipboard_get() {
   Core& c = core();
+  Backend* backend;
+  {
+    std::lock_guard lk(c.lock);
+    backend = c.backend.get();
+  }
+  std::string text;
+  if (backend && backend->get_clipboard(text)) return text;
   std::lock_guard lk(c.lock);
   return g_clipboard;
 }

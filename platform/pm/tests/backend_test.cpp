@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <poll.h>
+
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
@@ -221,6 +223,64 @@ TEST(X11Backend, ShowsPixelsAndDeliversInputAndCloseRequests) {
   EXPECT_EQ(res_class, "zvx");
   EXPECT_EQ(icon_name, "TZ calculator");
   EXPECT_TRUE(urgent);
+
+  // The clipboard is the display's CLIPBOARD selection, both ways.
+  Display* d = user.display();
+  Atom clipboard = XInternAtom(d, "CLIPBOARD", False), utf8 = XInternAtom(d, "UTF8_STRING", False),
+       prop = XInternAtom(d, "TEST_PASTE", False);
+  Window peer = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0);
+  // The next event of a kind on the peer window, waited for (at most 5 s).
+  auto next_event = [&](int type, XEvent& out) {
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (std::chrono::steady_clock::now() < until) {
+      while (XPending(d)) {
+        XNextEvent(d, &out);
+        if (out.type == type) return true;
+      }
+      pollfd fd{ConnectionNumber(d), POLLIN, 0};
+      ::poll(&fd, 1, 100);
+    }
+    return false;
+  };
+  backend->set_clipboard("copied in zvx");
+  std::string got;
+  for (int i = 0; i < 100 && XGetSelectionOwner(d, clipboard) == None; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  XConvertSelection(d, clipboard, utf8, prop, peer, CurrentTime);
+  XEvent ev;
+  ASSERT_TRUE(next_event(SelectionNotify, ev));
+  ASSERT_NE(ev.xselection.property, None);
+  Atom type;
+  int format;
+  unsigned long count, left;
+  unsigned char* data = nullptr;
+  XGetWindowProperty(d, peer, prop, 0, 1024, True, AnyPropertyType, &type, &format, &count, &left, &data);
+  if (data) got.assign(reinterpret_cast<char*>(data), count), XFree(data);
+  EXPECT_EQ(got, "copied in zvx");
+  // Another client's clipboard is what a paste reads.
+  XSetSelectionOwner(d, clipboard, peer, CurrentTime);
+  XFlush(d);
+  std::string pasted;
+  bool pasted_ok = false;
+  std::thread reader([&] { pasted_ok = backend->get_clipboard(pasted); });
+  ASSERT_TRUE(next_event(SelectionRequest, ev));
+  const std::string offer = "copied elsewhere \u00e9";
+  XSelectionRequestEvent req = ev.xselectionrequest;
+  XChangeProperty(d, req.requestor, req.property, utf8, 8, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(offer.data()), int(offer.size()));
+  XSelectionEvent reply{};
+  reply.type = SelectionNotify;
+  reply.requestor = req.requestor;
+  reply.selection = req.selection;
+  reply.target = req.target;
+  reply.property = req.property;
+  reply.time = req.time;
+  XSendEvent(d, req.requestor, False, 0, reinterpret_cast<XEvent*>(&reply));
+  XFlush(d);
+  reader.join();
+  EXPECT_TRUE(pasted_ok);
+  EXPECT_EQ(pasted, offer);
+  XDestroyWindow(d, peer);
 
   user.close_request(w);
   EXPECT_TRUE(sink.wait_for("close 7"));
