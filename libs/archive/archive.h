@@ -58,6 +58,13 @@ ArchiveKind choose_archive_kind(const char* file_name, ArchiveKind forced);
 // False for anything else.
 bool parse_archive_kind(const std::string& text, ArchiveKind& kind);
 
+class ArgumentCursor;
+
+// The /T switch: an optional ":" or "=", then a kind name up to the end of
+// the switch, stored in `kind`. Message 23 (with `usage`) and false for a
+// name that is no kind.
+bool read_archive_kind_switch(ArgumentCursor& cursor, ArchiveKind& kind, const char* usage);
+
 // The archive walk of Packlist and Packtouch.
 struct ArchiveWalkSettings {
   std::uint32_t files = 0x21;    // /A mask for archive files

@@ -1,9 +1,23 @@
 // The archive walk Packlist and Packtouch share.
 #include "archive/archive.h"
 #include "con/messages.h"
+#include "frame/frame.h"
 #include "frame/walk.h"
 
 namespace zvx {
+
+bool read_archive_kind_switch(ArgumentCursor& cursor, ArchiveKind& kind, const char* usage) {
+  if (*cursor.rest() == ':' || *cursor.rest() == '=') cursor.advance(1);
+  const char* start = cursor.rest();
+  const char* end = start;
+  while (*end != '\0' && *end != cursor.terminator()) ++end;
+  if (!parse_archive_kind(std::string(start, end), kind)) {
+    print_error_message(23, start, usage);
+    return false;
+  }
+  cursor.set(end);
+  return true;
+}
 
 bool walk_archives(const std::string& directory, const std::string& pattern, const ArchiveWalkSettings& settings,
                    ArchiveWalkCounters& counters, const std::function<void(const ArchiveFile&)>& per_archive) {

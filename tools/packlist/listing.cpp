@@ -59,7 +59,11 @@ const std::string& LineWriter::format(const ArchiveEntry& entry, const std::stri
   }
   if (options_.show_path) {
     line_ += '(';
-    line_ += archive_path;
+    if (options_.terminal) {
+      append_safe_name(line_, archive_path.c_str());
+    } else {
+      line_ += archive_path;
+    }
     line_ += ") ";
   }
   const char* name = options_.full_names ? entry.name : entry.base_name;

@@ -15,7 +15,7 @@ struct LineOptions {
   bool full_names = true;     // the member's name with its directory part
   bool show_path = true;      // "(archive) " before the name
   bool local_format = false;  // the locale's date form
-  bool terminal = false;      // control characters of names shown as "?"
+  bool terminal = false;      // control characters of names (archives and members) shown as "?"
 };
 
 // Builds and writes listing lines, in colour where colours are on.

@@ -24,6 +24,19 @@ TEST(Listing, ControlCharactersOfNamesOnATerminal) {
   EXPECT_EQ(writer.format(entry("x\ty", 1), "p"), "x?y");
 }
 
+// The archive's own name shares the line, so it gets the same treatment.
+TEST(Listing, ControlCharactersOfArchiveNamesOnATerminal) {
+  const struct {
+    bool terminal;
+    const char* shown;
+  } cases[] = {{true, "(d/?[1mq.zip) m"}, {false, "(d/\x1B[1mq.zip) m"}};
+  for (const auto& c : cases) {
+    LineOptions options{.bare = true, .terminal = c.terminal};
+    LineWriter writer(options);
+    EXPECT_EQ(writer.format(entry("m", 1), "d/\x1B[1mq.zip"), c.shown) << c.terminal;
+  }
+}
+
 // Without memory for the collection, what was collected is written in the
 // order found and the collection starts again from nothing.
 TEST(Listing, CollectionWithoutMemory) {

@@ -43,18 +43,7 @@ bool read_sort_keys(ArgumentCursor& cursor) {
   return true;
 }
 
-bool read_kind(ArgumentCursor& cursor) {
-  if (*cursor.rest() == ':' || *cursor.rest() == '=') cursor.advance(1);
-  const char* start = cursor.rest();
-  const char* end = start;
-  while (*end != '\0' && *end != cursor.terminator()) ++end;
-  if (!parse_archive_kind(std::string(start, end), walk.forced)) {
-    print_error_message(23, start, usage);
-    return false;
-  }
-  cursor.set(end);
-  return true;
-}
+bool read_kind(ArgumentCursor& cursor) { return read_archive_kind_switch(cursor, walk.forced, usage); }
 
 const Switch switches[] = {
     flag_switch("localformat", local_format),
