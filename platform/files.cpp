@@ -505,10 +505,12 @@ class Helpers {
   void serve() {
     std::uint64_t seen = 0;
     for (;;) {
-      const auto spin_until = std::chrono::steady_clock::now() + std::chrono::microseconds(300);
+      auto spin_until = std::chrono::steady_clock::now() + std::chrono::microseconds(300);
       for (unsigned spins = 0; generation_.load() == seen; ++spins) {
         if (queued_.load() != 0) {
           run_queued();
+          // The next read is usually queued soon after: stay awake for it.
+          spin_until = std::chrono::steady_clock::now() + std::chrono::microseconds(300);
           spins = 0;
           continue;
         }
