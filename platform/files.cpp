@@ -834,11 +834,16 @@ APIRET replace_entry(DirHandle dir, const char* name, const ReplaceRules& rules,
 
   // Created with 0666 so that the umask applies to a new file, as it would
   // with a plain create; `fill` sets the final permission bits.
+  // The temporary's name starts with at most the first 100 bytes of the
+  // target's own name, so that it fits wherever the target's name fits.
   static std::atomic<unsigned> serial{0};
+  const char* leaf = std::strrchr(name, '/');
+  const std::size_t leaf_start = leaf ? static_cast<std::size_t>(leaf - name) + 1 : 0;
+  const std::string stem = std::string(name).substr(0, leaf_start + 100);
   std::string temporary;
   int fd = -1;
   for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
-    temporary = std::string(name) + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(serial++);
+    temporary = stem + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(serial++);
     fd = ::openat(dir, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0 && errno != EEXIST) {
       if (errno == ENOENT && dir == current_directory) return missing_entry(name);

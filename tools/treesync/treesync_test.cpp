@@ -420,6 +420,18 @@ TEST_F(Treesync, ChangesWithinOneSecondAreCopied) {
   EXPECT_EQ(sync({"src/", "dst/"}).out, "");
 }
 
+// A name as long as the file system allows is copied: the temporary beside
+// the target must fit too.
+TEST_F(Treesync, LongNameIsCopied) {
+  const std::string name(255, 'n');
+  file("src/" + name, "data");
+  scratch.mkdir("dst");
+  const auto r = sync({"-Q", "src/", "dst/"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(snapshot(scratch / "dst"), snapshot(scratch / "src"));
+}
+
 // A destination that cannot hold extended attributes keeps the data and
 // names the file whose attributes are missing.
 TEST_F(Treesync, DestinationWithoutAttributes) {
