@@ -1030,7 +1030,9 @@ APIRET directory_contains(DirHandle outer, DirHandle inner, bool& contains) {
       contains = true;
       break;
     }
-    const int parent = ::openat(fd, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    // O_PATH needs no read permission on the parent: a folder below one
+    // that may only be passed through is still told apart.
+    const int parent = ::openat(fd, "..", O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (parent < 0) return fail_and_close(fd, last_error());
     struct stat up;
     const bool at_root = ::fstat(parent, &up) == 0 && up.st_dev == here.st_dev && up.st_ino == here.st_ino;

@@ -432,6 +432,27 @@ TEST_F(Treesync, LongNameIsCopied) {
   EXPECT_EQ(snapshot(scratch / "dst"), snapshot(scratch / "src"));
 }
 
+// Trees below a folder that may only be passed through (no read right) are
+// still told apart: they do not overlap.
+TEST_F(Treesync, TreesBelowAPassThroughFolderAreNotOverlapping) {
+  file("pass/src/a", "a");
+  scratch.mkdir("pass/dst");
+  const bool root = ::geteuid() == 0;
+  if (root) {
+    for (const char* tree : {"pass/src", "pass/src/a", "pass/dst"}) ::chown((scratch / tree).c_str(), 65534, 65534);
+    ::chown(scratch.path().c_str(), 65534, 65534);
+  }
+  ::chmod((scratch / "pass").c_str(), 0311);
+  std::vector<std::string> argv;
+  if (root) argv = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+  argv.insert(argv.end(), {bin_dir() + "/treesync", "-U-", "pass/src/", "pass/dst/"});
+  const auto r = run_command(argv, {.directory = scratch.path()});
+  ::chmod((scratch / "pass").c_str(), 0755);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "COPY pass/src/a pass/dst/a\n");
+  EXPECT_EQ(scratch.read("pass/dst/a"), "a");
+}
+
 // A destination that cannot hold extended attributes keeps the data and
 // names the file whose attributes are missing.
 TEST_F(Treesync, DestinationWithoutAttributes) {
