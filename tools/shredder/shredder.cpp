@@ -117,7 +117,7 @@ bool shred_entry(const WalkEntry& entry) {
   if (!quiet && !write_entry_line(entry, file_columns(entry.status, "w", local_format) + entry.path)) return false;
   // Only regular files are opened; folders, links, FIFOs and devices the
   // /A rule lets through are listed and left alone.
-  if (entry.status.attributes & (os::file_directory | os::file_system)) {
+  if (!is_regular_file(entry)) {
     if (!walk.quiet) print_file_error(static_cast<int>(os::ERROR_NOT_REGULAR_FILE), entry.path.c_str());
     return true;
   }
