@@ -105,6 +105,7 @@ APIRET query_file_status(FileHandle handle, FileStatus& status) {
   status.write = {st.st_mtim.tv_sec, static_cast<std::uint32_t>(st.st_mtim.tv_nsec)};
   status.device = (static_cast<std::uint64_t>(major(st.st_dev)) << 32) | minor(st.st_dev);
   status.inode = st.st_ino;
+  status.links = st.st_nlink;
   return NO_ERROR;
 }
 
@@ -926,10 +927,6 @@ APIRET open_source(DirHandle dir, const char* name, bool directory, int& fd) {
   return NO_ERROR;
 }
 
-std::uint64_t device_number(dev_t dev) {
-  return static_cast<std::uint64_t>(major(dev)) << 32 | minor(dev);
-}
-
 }  // namespace
 
 APIRET replace_file(const char* path, const void* data, std::size_t size) {
@@ -1008,13 +1005,6 @@ APIRET open_entry(DirHandle dir, const char* name, const OpenRequest& request, F
   ::close(pinned);
   if (fd < 0) return last_error();
   return finish_open(fd, plain, handle);
-}
-
-APIRET identify_file(FileHandle handle, OpenFileIdentity& identity) {
-  struct stat st;
-  if (::fstat(handle, &st) != 0) return last_error();
-  identity = {device_number(st.st_dev), st.st_ino, st.st_nlink, static_cast<std::uint64_t>(st.st_size)};
-  return NO_ERROR;
 }
 
 APIRET directory_contains(DirHandle outer, DirHandle inner, bool& contains) {

@@ -100,8 +100,8 @@ void wipe(const WalkEntry& entry) {
     print_file_error(static_cast<int>(rc), entry.path.c_str());
     return;
   }
-  os::OpenFileIdentity identity;
-  os::APIRET rc = os::identify_file(handle, identity);
+  os::FileStatus identity;
+  os::APIRET rc = os::query_file_status(handle, identity);
   if (rc == os::NO_ERROR && (identity.device != entry.status.device || identity.inode != entry.status.inode))
     rc = os::ERROR_FILE_REPLACED;
   if (rc == os::NO_ERROR && identity.links > 1) rc = os::ERROR_FILE_HAS_OTHER_NAMES;

@@ -143,7 +143,9 @@ TEST_F(Shredder, LeavesEverythingButPlainFilesAlone) {
   EXPECT_EQ(scratch.read(".hidden"), "hidden");
   EXPECT_TRUE(fs::is_symlink(fs::symlink_status(scratch / "link")));
   EXPECT_TRUE(fs::is_fifo(scratch / "fifo"));
-  if (device) EXPECT_TRUE(fs::is_character_file(scratch / "null"));
+  if (device) {
+    EXPECT_TRUE(fs::is_character_file(scratch / "null"));
+  }
   const auto hidden = run("shredder", {"-A+H", "-Q", "-U-", ".h*"});
   EXPECT_EQ(scratch.read(".hidden"), std::string(6, '\xF6'));
 }
