@@ -938,15 +938,11 @@ APIRET replace_file(const char* path, const void* data, std::size_t size) {
 
 APIRET copy_file(DirHandle from, const char* name, DirHandle to, const char* to_name, APIRET& attribute_error) {
   attribute_error = NO_ERROR;
+  // A link, FIFO or device at the source is refused before anything opens it.
   int source = -1;
-  if (APIRET rc = open_source(from, name, false, source)) return rc;
+  if (APIRET rc = open_entry(from, name, {.access = Access::read}, source)) return rc;
   struct stat st;
   APIRET rc = ::fstat(source, &st) == 0 ? NO_ERROR : last_error();
-  if (rc == NO_ERROR && !S_ISREG(st.st_mode)) rc = ERROR_NOT_REGULAR_FILE;
-  if (rc == NO_ERROR) {
-    const int flags = ::fcntl(source, F_GETFL);
-    if (flags < 0 || ::fcntl(source, F_SETFL, flags & ~O_NONBLOCK) != 0) rc = last_error();
-  }
   if (rc == NO_ERROR) {
     advise_sequential(source);
     // Like a plain copy, the new contents are not flushed to the disc one by

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -451,6 +452,25 @@ TEST_F(Treesync, TreesBelowAPassThroughFolderAreNotOverlapping) {
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "COPY pass/src/a pass/dst/a\n");
   EXPECT_EQ(scratch.read("pass/dst/a"), "a");
+}
+
+// A FIFO (or device) in the source that /A admits is refused without being
+// opened: opening one can block, or act on a device.
+TEST_F(Treesync, SpecialSourceEntriesAreNeverOpened) {
+  scratch.mkdir("src");
+  scratch.mkdir("dst");
+  ASSERT_EQ(::mkfifo((scratch / "src/fifo").c_str(), 0600), 0);
+  const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  ASSERT_GE(::inotify_add_watch(watch, (scratch / "src/fifo").c_str(), IN_OPEN), 0);
+  const auto r = sync({"-A+s", "-Q", "src/", "dst/"});
+  char events[4096];
+  const ssize_t n = ::read(watch, events, sizeof events);  // what the run opened is queued by now
+  ::close(watch);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.err.find("dst/fifo"), std::string::npos) << r.err;
+  EXPECT_LT(n, 0) << "the FIFO was opened";
+  EXPECT_FALSE(fs::exists(fs::symlink_status(scratch / "dst/fifo")));
 }
 
 // A destination that cannot hold extended attributes keeps the data and
