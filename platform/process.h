@@ -153,3 +153,20 @@ std::vector<std::string> process_environment();
 void raise_descriptor_limit();
 
 }  // namespace zvx::os
+
+namespace zvx::os {
+
+// True when path is a regular file this process may execute.
+bool is_program_file(const std::string& path);
+
+// Whether a file that says what runs can be trusted: a regular file (not a
+// link) owned by this process's user or root and writable by no one else.
+// ERROR_FILE_NOT_FOUND when it does not exist, ERROR_ACCESS_DENIED when it
+// is not trusted.
+APIRET check_trusted_file(const std::string& path);
+
+// The folders of PATH in order; an unset PATH is the system's default
+// path, and empty parts (which would mean the current folder) are dropped.
+std::vector<std::string> search_path_folders();
+
+}  // namespace zvx::os

@@ -203,14 +203,8 @@ class RunFileReader {
 
   void line(const std::string& text, unsigned number) {
     number_ = std::to_string(number);
-    std::size_t pos = 0;
-    skip_space(text, pos);
-    if (pos == text.size() || text.compare(pos, 2, "::") == 0) return;
-    const std::size_t word_start = pos;
-    while (pos < text.size() && !is_run_file_space(text[pos])) ++pos;
-    word_ = text.substr(word_start, pos - word_start);
-    skip_space(text, pos);
-    const std::string rest = text.substr(pos);
+    std::string rest;
+    if (!split_directive(text, word_, rest)) return;
     const char* w = word_.c_str();
 
     if (stricmp(w, "rem") == 0) return;
@@ -319,39 +313,25 @@ class RunFileReader {
 
 }  // namespace
 
-bool interpret_run_file(const std::string& path, const std::optional<std::string>& parameter1,
-                        const std::optional<std::string>& parameter2, const Environment& host_environment,
-                        const RunFileHost& host, LaunchPlan& plan) {
-  plan = LaunchPlan{};
-  plan.environment = host_environment;
+bool read_directive_lines(const std::string& path, os::APIRET& error,
+                          const std::function<void(const std::string& line, unsigned number)>& line_handler,
+                          const std::function<void(unsigned number)>& too_long) {
   os::FileHandle file;
-  const os::APIRET rc = os::open_file(path.c_str(), {.access = os::Access::read, .share = os::Share::deny_write}, file);
-  if (rc != os::NO_ERROR) {
-    if (host.before_report) host.before_report();
-    print_syserror_message(rc, path.c_str());
-    std::cerr << " \"" << path << '"' << std::endl;
-    return false;
-  }
-  ExpansionContext context;
-  context.parameters[0] = parameter1;
-  context.parameters[1] = parameter2;
-  RunFileReader reader(path, context, host, plan);
-
+  error = os::open_file(path.c_str(), {.access = os::Access::read, .share = os::Share::deny_write}, file);
+  if (error != os::NO_ERROR) return false;
   constexpr std::size_t longest = 4095;
   std::string line;
   bool overlong = false;
   unsigned number = 1;
   char buffer[16384];
-  // A line ends at a line feed; a carriage return before it goes with it.
-  // Lines of more than 4095 characters are reported and skipped whole.
   auto finish = [&] {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (overlong || line.size() > longest) {
-      reader.too_long(number);
+      too_long(number);
     } else {
       const std::size_t nul = line.find('\0');
       if (nul != std::string::npos) line.resize(nul);
-      reader.line(line, number);
+      line_handler(line, number);
     }
     line.clear();
     overlong = false;
@@ -374,6 +354,39 @@ bool interpret_run_file(const std::string& path, const std::optional<std::string
   }
   if (pending) finish();
   os::close_file(file);
+  return true;
+}
+
+bool split_directive(const std::string& text, std::string& word, std::string& rest) {
+  std::size_t pos = 0;
+  while (pos < text.size() && is_run_file_space(text[pos])) ++pos;
+  if (pos == text.size() || text.compare(pos, 2, "::") == 0) return false;
+  const std::size_t start = pos;
+  while (pos < text.size() && !is_run_file_space(text[pos])) ++pos;
+  word = text.substr(start, pos - start);
+  while (pos < text.size() && is_run_file_space(text[pos])) ++pos;
+  rest = text.substr(pos);
+  return true;
+}
+
+bool interpret_run_file(const std::string& path, const std::optional<std::string>& parameter1,
+                        const std::optional<std::string>& parameter2, const Environment& host_environment,
+                        const RunFileHost& host, LaunchPlan& plan) {
+  plan = LaunchPlan{};
+  plan.environment = host_environment;
+  ExpansionContext context;
+  context.parameters[0] = parameter1;
+  context.parameters[1] = parameter2;
+  RunFileReader reader(path, context, host, plan);
+  os::APIRET rc = os::NO_ERROR;
+  if (!read_directive_lines(
+          path, rc, [&](const std::string& line, unsigned number) { reader.line(line, number); },
+          [&](unsigned number) { reader.too_long(number); })) {
+    if (host.before_report) host.before_report();
+    print_syserror_message(rc, path.c_str());
+    std::cerr << " \"" << path << '"' << std::endl;
+    return false;
+  }
   return true;
 }
 

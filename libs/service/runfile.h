@@ -77,6 +77,20 @@ struct RunFileHost {
   bool quoted_insert_line = false;
 };
 
+// Reads a file of directive lines as run files are read: lines end at a line
+// feed (a carriage return before it goes with it), a NUL ends a line's text,
+// and a line of more than 4095 characters is handed to too_long instead.
+// Lines are numbered from 1. False when the file cannot be opened (the code
+// is in `error`).
+bool read_directive_lines(const std::string& path, os::APIRET& error,
+                          const std::function<void(const std::string& line, unsigned number)>& line,
+                          const std::function<void(unsigned number)>& too_long);
+
+// Splits a directive line: the word (to the first white space) and the
+// argument text from the first non-blank character after it. False for an
+// empty line or one starting with "::".
+bool split_directive(const std::string& line, std::string& word, std::string& rest);
+
 // Reads a run file into a plan, starting from a copy of the host's
 // environment. Every error inside the file is reported with its line number
 // and skipped; false only when the file cannot be opened (reported).
