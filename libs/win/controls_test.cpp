@@ -4,6 +4,7 @@
 // controls.
 #include "win/application.h"
 #include "win/controls.h"
+#include "win/form.h"
 #include "win/recording.h"
 
 #include <gtest/gtest.h>
@@ -329,6 +330,39 @@ TEST_F(ControlTest, BlocksTheObjectBuilds) {
   EXPECT_EQ(fresh._get_lower(), 3);
   fresh._set_lower(4);
   EXPECT_EQ(Recording::log.back(), (test::Received{SPBM_SETLIMITS, 20, 4}));
+}
+
+TEST_F(ControlTest, HelpInstanceMessages) {
+  GuiHelpInstance help;
+  ASSERT_TRUE(help.Attach(Recording::make(), 1));
+  GuiModule module(0x77);
+  const char* name = "panel";
+  const struct {
+    std::function<void()> call;
+    test::Received sent;
+  } rows[] = {
+      {[&] { help.DisplayHelp(USHORT(3002)); }, {0x222, 3002, 0}},
+      {[&] { help.DisplayHelp(name); }, {0x222, low(name), 1}},
+      {[&] { help.GeneralHelp(); }, {0x223, 0, 0}},
+      {[&] { help.SetActiveWindow(&c.spin, nullptr); }, {0x224, c.spin._get_handle(), 0}},
+      {[&] { help.SetHelpTable(module, 5); }, {0x225, 0x0005FFFF, 0x77}},
+      {[&] { help.SetWindowTitle(name); }, {0x227, low(name), 0}},
+      {[&] { help.ShowPanelID(1); }, {0x228, 1, 0}},
+      {[&] { help.SetUsingHelpPanel(9); }, {0x229, 9, 0}},
+      {[&] { help.Index(); }, {0x22A, 0, 0}},
+      {[&] { help.Contents(); }, {0x22B, 0, 0}},
+      {[&] { help.KeysHelp(); }, {0x22C, 0, 0}},
+      {[&] { help.SetLibraryName(name); }, {0x22D, low(name), 0}},
+  };
+  for (const auto& row : rows) {
+    Recording::log.clear();
+    row.call();
+    EXPECT_EQ(Recording::log, std::vector<test::Received>{row.sent}) << row.sent.msg;
+  }
+  // No help manager yet: creating an instance fails and leaves it unbound.
+  GuiHelpInstance fresh;
+  EXPECT_FALSE(fresh.Create("Title", "ZVX21.HLP", nullptr, module, 1, 0));
+  EXPECT_EQ(fresh._get_handle(), 0u);
 }
 
 TEST_F(ControlTest, UnboundControlsSendNothingAndFail) {
