@@ -491,5 +491,46 @@ TEST(RealControls, ScrollBarAndContainer) {
   EXPECT_EQ(box.QueryRecord(nullptr, CMA_FIRST, CMA_ITEMORDER), nullptr);
 }
 
+TEST(RealControls, NotebookPages) {
+  GuiApplication app;
+  HWND owner = WinCreateWindow(HWND_DESKTOP, WC_STATIC, "", WS_VISIBLE, 0, 0, 300, 200, 0, HWND_TOP, 1, nullptr,
+                               nullptr);
+  GuiWindow parent;
+  ASSERT_TRUE(parent.Attach(owner, 1));
+  GuiNotebook book;
+  ASSERT_TRUE(book.Create("", &parent, 0, 0, 300, 200, &parent, nullptr, 5, nullptr, GuiNotebook::back_bottom_right,
+                          GuiNotebook::tabs_right, GuiNotebook::rounded, GuiNotebook::align_left,
+                          GuiNotebook::align_centre));
+  const ULONG first = book.InsertPage(0, 1, 1, GuiNotebook::major_tab, GuiNotebook::last);
+  const ULONG second = book.InsertPage(0, 1, 0, GuiNotebook::major_tab, GuiNotebook::last);
+  ASSERT_NE(first, 0u);
+  ASSERT_NE(second, 0u);
+  EXPECT_EQ(book.QueryPageCount(0, BKA_END), 2);
+  EXPECT_TRUE(book.SetTabText(second, "~Days"));
+  char text[16];
+  EXPECT_EQ(book.QueryTabText(second, text, sizeof text), 5u);
+  EXPECT_STREQ(text, "~Days");
+  EXPECT_TRUE(book.SetStatusLineText(first, "Page 1 of 2"));
+  EXPECT_TRUE(book.QueryPageHasStatusLine(first));
+  EXPECT_FALSE(book.QueryPageHasStatusLine(second));
+  EXPECT_TRUE(book.QueryPageIsAutoSize(first));
+  EXPECT_EQ(book.QueryPageTabStyle(first), GuiNotebook::major_tab);
+  EXPECT_EQ(book.QueryPageID(first, GuiNotebook::next, GuiNotebook::no_tab), second);
+  EXPECT_TRUE(book.SetPageData(second, 44));
+  EXPECT_EQ(book.QueryPageData(second), 44u);
+  GuiWindow page;
+  ASSERT_TRUE(page.Create(WC_STATIC, "", 0, &book, 0, 0, 50, 50, &book, nullptr, 9, nullptr, nullptr));
+  EXPECT_TRUE(book.SetPageWindow(second, page));
+  EXPECT_EQ(book.QueryPageWindow(second), page._get_handle());
+  EXPECT_TRUE(book.TurnToPage(second));
+  EXPECT_EQ(page._get_visible(), 1u) << "the page window shows with its page";
+  book._set_MajorTabWidth(60);
+  EXPECT_EQ(book._get_MajorTabWidth(), 60);
+  EXPECT_TRUE(book.DeletePage(first));
+  EXPECT_EQ(book.QueryPageCount(0, BKA_END), 1);
+  EXPECT_TRUE(book.DeleteAllPages());
+  EXPECT_EQ(book.QueryPageCount(0, BKA_END), 0);
+}
+
 }  // namespace
 }  // namespace zvx
