@@ -589,7 +589,9 @@ HWND GuiNotebook::QueryPageWindow(ULONG page) const {
 ULONG GuiNotebook::QueryStatusLineText(ULONG page, char* buffer, ULONG size) const {
   if (!buffer || size == 0) return 0;
   buffer[0] = '\0';
-  BookText text{buffer, size};
+  BOOKTEXT text;
+  text.pString = buffer;
+  text.textLen = size;
   return r32(SendMsg(BKM_QUERYSTATUSLINETEXT, mp(page), mp(&text)));
 }
 
@@ -606,7 +608,9 @@ BOOL GuiNotebook::SetTabBitmap(ULONG page, ULONG bitmap) {
 ULONG GuiNotebook::QueryTabText(ULONG page, char* buffer, ULONG size) const {
   if (!buffer || size == 0) return 0;
   buffer[0] = '\0';
-  BookText text{buffer, size};
+  BOOKTEXT text;
+  text.pString = buffer;
+  text.textLen = size;
   return r32(SendMsg(BKM_QUERYTABTEXT, mp(page), mp(&text)));
 }
 

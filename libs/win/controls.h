@@ -374,11 +374,6 @@ public:
   enum Alignment { align_left = 0, align_right = 1, align_centre = 2 };
   // Page styles as QueryPageTabStyle and friends read them.
   static constexpr USHORT style_status_text = 0x1, style_major = 0x40, style_minor = 0x80, style_auto_size = 0x100;
-  // The text record of the text queries.
-  struct BookText {
-    char* text = nullptr;
-    ULONG length = 0;
-  };
   const char* somGetClassName() const override { return "GuiNotebook"; }
 
   virtual USHORT _get_MajorTabWidth() const { return sizes_[0]; }

@@ -4,6 +4,7 @@
 // controls.
 #include "win/application.h"
 #include "win/controls.h"
+#include "win/form.h"
 #include "win/recording.h"
 
 #include <gtest/gtest.h>
@@ -331,6 +332,39 @@ TEST_F(ControlTest, BlocksTheObjectBuilds) {
   EXPECT_EQ(Recording::log.back(), (test::Received{SPBM_SETLIMITS, 20, 4}));
 }
 
+TEST_F(ControlTest, HelpInstanceMessages) {
+  GuiHelpInstance help;
+  ASSERT_TRUE(help.Attach(Recording::make(), 1));
+  GuiModule module(0x77);
+  const char* name = "panel";
+  const struct {
+    std::function<void()> call;
+    test::Received sent;
+  } rows[] = {
+      {[&] { help.DisplayHelp(USHORT(3002)); }, {0x222, 3002, 0}},
+      {[&] { help.DisplayHelp(name); }, {0x222, low(name), 1}},
+      {[&] { help.GeneralHelp(); }, {0x223, 0, 0}},
+      {[&] { help.SetActiveWindow(&c.spin, nullptr); }, {0x224, c.spin._get_handle(), 0}},
+      {[&] { help.SetHelpTable(module, 5); }, {0x225, 0x0005FFFF, 0x77}},
+      {[&] { help.SetWindowTitle(name); }, {0x227, low(name), 0}},
+      {[&] { help.ShowPanelID(1); }, {0x228, 1, 0}},
+      {[&] { help.SetUsingHelpPanel(9); }, {0x229, 9, 0}},
+      {[&] { help.Index(); }, {0x22A, 0, 0}},
+      {[&] { help.Contents(); }, {0x22B, 0, 0}},
+      {[&] { help.KeysHelp(); }, {0x22C, 0, 0}},
+      {[&] { help.SetLibraryName(name); }, {0x22D, low(name), 0}},
+  };
+  for (const auto& row : rows) {
+    Recording::log.clear();
+    row.call();
+    EXPECT_EQ(Recording::log, std::vector<test::Received>{row.sent}) << row.sent.msg;
+  }
+  // No help manager yet: creating an instance fails and leaves it unbound.
+  GuiHelpInstance fresh;
+  EXPECT_FALSE(fresh.Create("Title", "ZVX21.HLP", nullptr, module, 1, 0));
+  EXPECT_EQ(fresh._get_handle(), 0u);
+}
+
 TEST_F(ControlTest, UnboundControlsSendNothingAndFail) {
   Controls unbound;
   Recording::log.clear();
@@ -455,6 +489,47 @@ TEST(RealControls, ScrollBarAndContainer) {
   void* both[] = {first, second};
   EXPECT_EQ(box.RemoveRecord(both, 2, 1, 1), 0) << "no records are left";
   EXPECT_EQ(box.QueryRecord(nullptr, CMA_FIRST, CMA_ITEMORDER), nullptr);
+}
+
+TEST(RealControls, NotebookPages) {
+  GuiApplication app;
+  HWND owner = WinCreateWindow(HWND_DESKTOP, WC_STATIC, "", WS_VISIBLE, 0, 0, 300, 200, 0, HWND_TOP, 1, nullptr,
+                               nullptr);
+  GuiWindow parent;
+  ASSERT_TRUE(parent.Attach(owner, 1));
+  GuiNotebook book;
+  ASSERT_TRUE(book.Create("", &parent, 0, 0, 300, 200, &parent, nullptr, 5, nullptr, GuiNotebook::back_bottom_right,
+                          GuiNotebook::tabs_right, GuiNotebook::rounded, GuiNotebook::align_left,
+                          GuiNotebook::align_centre));
+  const ULONG first = book.InsertPage(0, 1, 1, GuiNotebook::major_tab, GuiNotebook::last);
+  const ULONG second = book.InsertPage(0, 1, 0, GuiNotebook::major_tab, GuiNotebook::last);
+  ASSERT_NE(first, 0u);
+  ASSERT_NE(second, 0u);
+  EXPECT_EQ(book.QueryPageCount(0, BKA_END), 2);
+  EXPECT_TRUE(book.SetTabText(second, "~Days"));
+  char text[16];
+  EXPECT_EQ(book.QueryTabText(second, text, sizeof text), 5u);
+  EXPECT_STREQ(text, "~Days");
+  EXPECT_TRUE(book.SetStatusLineText(first, "Page 1 of 2"));
+  EXPECT_TRUE(book.QueryPageHasStatusLine(first));
+  EXPECT_FALSE(book.QueryPageHasStatusLine(second));
+  EXPECT_TRUE(book.QueryPageIsAutoSize(first));
+  EXPECT_EQ(book.QueryPageTabStyle(first), GuiNotebook::major_tab);
+  EXPECT_EQ(book.QueryPageID(first, GuiNotebook::next, GuiNotebook::no_tab), second);
+  EXPECT_TRUE(book.SetPageData(second, 44));
+  EXPECT_EQ(book.QueryPageData(second), 44u);
+  GuiWindow page;
+  ASSERT_TRUE(page.Create(WC_STATIC, "", 0, &book, 0, 0, 50, 50, &book, nullptr, 9, nullptr, nullptr));
+  EXPECT_TRUE(book.SetPageWindow(second, page));
+  EXPECT_EQ(book.QueryPageWindow(second), page._get_handle());
+  EXPECT_TRUE(book.TurnToPage(second));
+  EXPECT_EQ(page._get_visible(), 1u) << "the page window shows with its page";
+  book._set_MajorTabWidth(60);
+  EXPECT_EQ(book._get_MajorTabWidth(), 60);
+  EXPECT_TRUE(book.DeletePage(first));
+  EXPECT_EQ(book.QueryPageCount(0, BKA_END), 1);
+  EXPECT_TRUE(book.DeleteAllPages());
+  EXPECT_EQ(book.QueryPageCount(0, BKA_END), 0);
 }
 
 }  // namespace
