@@ -80,14 +80,14 @@ TEST_F(StartpanelProgram, ATimeoutSpunAndClosedByTheWindowManager) {
   EXPECT_EQ(test::read_file(path), image_of(boot_manager_sector(), expected));
 }
 
-TEST_F(StartpanelProgram, ClosedWithoutAnEditWritesNothing) {
+TEST_F(StartpanelProgram, ClosedWithF3WithoutAnEditWritesNothing) {
   const std::string image = image_of(boot_manager_sector(), settings(100));  // 100 would go back as 90
   const std::string path = scratch.write("bootmgr.img", image);
   test::Child program("startpanel", {"--", path}, options());
   const Window w = test::find_main_window(user, "Boot Manager settings", "STARTPANEL Error");
   ASSERT_NE(w, 0u);
   EXPECT_TRUE(test::keep_screenshot(user, w, "startpanel_unedited"));
-  user.close_request(w);
+  user.key(w, XK_F3, 0);
   EXPECT_EQ(program.wait(), 0);
   EXPECT_EQ(test::read_file(path), image);
 }
