@@ -255,10 +255,15 @@ void Frame1_WINDOW::sort(captioner::SortKey key) {
                            i + 1 == records.size(), CMA_TOP, 1);
 }
 
+GuiHelpInstance* Frame1_WINDOW::help_instance() const {
+  const HWND frame = const_cast<Frame1_WINDOW*>(this)->frame()._get_handle();
+  return dynamic_cast<GuiHelpInstance*>(GuiWindow::Find(WinQueryHelpInstance(frame)));
+}
+
 MRESULT Frame1_WINDOW::Command(ULONG command, USHORT, USHORT) {
   if (command >= ULONG(captioner::SortKey::base_name) && command <= ULONG(captioner::SortKey::size)) {
     sort(static_cast<captioner::SortKey>(command));
-  } else if (help) {
+  } else if (GuiHelpInstance* help = help_instance()) {
     if (command == 9001) help->Contents();
     if (command == 9002) help->DisplayHelp(USHORT(0));
     if (command == 9003) help->DisplayHelp(USHORT(1000));

@@ -6,6 +6,7 @@
 
 #include "captioner/listing.h"
 #include "platform/pmctl.h"
+#include "platform/pmhelp.h"
 #include "win/controls.h"
 #include "winframe/form_program.h"
 
@@ -74,12 +75,12 @@ class Frame1_WINDOW : public ProgramForm {
   AttributeMask amask = 0x31;  // /A
   AttributeMask smask = 0x21;  // /S
   GuiContainer container;
-  // The help instance the Help menu's items use (null without help).
-  GuiHelpInstance* help = nullptr;
 
  private:
   void clear(DescriptionRecord* parent);
   void sort(captioner::SortKey key);
+  // The help instance serving the frame (the form program frame's), or null.
+  GuiHelpInstance* help_instance() const;
   // Starts editing the description of a row (a double-click, Enter or F2).
   void edit_description(DescriptionRecord* record);
 

@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 
+#include "platform/pm/help/library.h"
 #include "platform/pmharness.h"
 #include "startpanel/boot_device.h"
 #include "support/scratch.h"
@@ -134,6 +135,22 @@ TEST_F(StartpanelForm, NothingEditedWritesNothing) {
   EXPECT_FALSE(written);
   device.disc.close();
   EXPECT_EQ(test::read_file(path), image);
+}
+
+// The panels the two programs' help tables and menus name are in the help
+// library that is installed beside the message files.
+TEST(HelpLibrary, HoldsThePanelsTheProgramsShow) {
+  // Tests find the built files through ZVX_MSGPATH; the help manager looks
+  // in HELP.
+  ::setenv("HELP", std::getenv("ZVX_MSGPATH"), 1);
+  pm::HelpLibrary library;
+  std::string path, error;
+  ASSERT_EQ(pm::load_help_library("ZVX21.HLP", library, path, error), 0u) << error;
+  for (USHORT panel : {1000, 3003, 3005}) {
+    bool found = false;
+    for (const pm::HelpPanel& p : library.panels) found = found || (p.id == panel && !p.paragraphs.empty());
+    EXPECT_TRUE(found) << "panel " << panel << " in " << path;
+  }
 }
 
 }  // namespace
