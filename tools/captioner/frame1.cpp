@@ -80,6 +80,11 @@ BOOL Frame1_WINDOW::Load(GuiWindow* parent, GuiWindow* owner) {
   container.Attach(*this, 3000, 1);
   container._set_owner(this);
   CreateEvent();
+  // The shell's position and size; the form program frame then applies a
+  // minimised or maximised start.
+  SWP swp;
+  if (WinQueryTaskSizePos(app->_get_AnchorHandle(), 0, &swp) && (swp.fl & (SWP_SIZE | SWP_MOVE)))
+    WinSetWindowPos(frame()._get_handle(), 0, swp.x, swp.y, swp.cx, swp.cy, swp.fl & (SWP_SIZE | SWP_MOVE));
   for (const Operand& o : operands_) {
     amask = o.amask;
     smask = o.smask;

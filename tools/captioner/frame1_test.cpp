@@ -175,5 +175,26 @@ TEST_F(CaptionerForm, ProblemsOfAListingAreShownInOneBox) {
   }
 }
 
+TEST_F(CaptionerForm, TakesThePositionAndSizeTheShellAsksFor) {
+  ::setenv("ZVX_TASKSIZEPOS", "30,40,500,260", 1);
+  Frame1_WINDOW form(0, {{root, "*.txt", 0x21, 0x21}});
+  ASSERT_TRUE(form.Load(&application.desktop(), nullptr));
+  ::unsetenv("ZVX_TASKSIZEPOS");
+  harness::pump();
+  SWP frame, cnr;
+  ASSERT_TRUE(WinQueryWindowPos(form.frame()._get_handle(), &frame));
+  EXPECT_EQ(frame.x, 30);
+  EXPECT_EQ(frame.y, 40);
+  EXPECT_EQ(frame.cx, 500);
+  EXPECT_EQ(frame.cy, 260);
+  // The container still fills the client.
+  LONG x, y, cx, cy;
+  form.GetClientRect(x, y, cx, cy);
+  ASSERT_TRUE(WinQueryWindowPos(form.container._get_handle(), &cnr));
+  EXPECT_EQ(cnr.cx, cx);
+  EXPECT_EQ(cnr.cy, cy);
+  form.Unload();
+}
+
 }  // namespace
 }  // namespace zvx
