@@ -3,7 +3,6 @@
 // file specifications walked with the /A and /S attribute rules, each with
 // the rules given before it.
 #include <memory>
-#include <new>
 #include <string>
 #include <vector>
 
@@ -48,8 +47,7 @@ int run(int argc, char** argv) {
       form->problems() = std::move(problems);
       return std::unique_ptr<ProgramForm>(std::move(form));
     });
-  } catch (const std::bad_alloc&) {
-    msgbox_sys_message(os::ERROR_NOT_ENOUGH_MEMORY, "CAPTIONER error", "");
+  } catch (const ListingFailed&) {
     return 1;
   }
 }

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "win/application.h"
 #include "win/msgbox.h"
@@ -85,10 +86,16 @@ BOOL Frame1_WINDOW::Load(GuiWindow* parent, GuiWindow* owner) {
   SWP swp;
   if (WinQueryTaskSizePos(app->_get_AnchorHandle(), 0, &swp) && (swp.fl & (SWP_SIZE | SWP_MOVE)))
     WinSetWindowPos(frame()._get_handle(), 0, swp.x, swp.y, swp.cx, swp.cy, swp.fl & (SWP_SIZE | SWP_MOVE));
-  for (const Operand& o : operands_) {
-    amask = o.amask;
-    smask = o.smask;
-    AddFiles(o.directory.c_str(), o.pattern.c_str());
+  try {
+    for (const Operand& o : operands_) {
+      amask = o.amask;
+      smask = o.smask;
+      AddFiles(o.directory.c_str(), o.pattern.c_str());
+    }
+  } catch (const std::bad_alloc&) {
+    ReportProblems();
+    msgbox_sys_message(os::ERROR_NOT_ENOUGH_MEMORY, error_title, "");
+    throw ListingFailed{};
   }
   ReportProblems();
   return 1;

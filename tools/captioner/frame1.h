@@ -39,11 +39,16 @@ struct Operand {
   AttributeMask amask, smask;
 };
 
+// Thrown by Load when memory ran out while listing, after the box that says
+// so: the program ends with status 1.
+struct ListingFailed {};
+
 class Frame1_WINDOW : public ProgramForm {
  public:
   const char* somGetClassName() const override { return "Frame1_WINDOW"; }
   // Loads dialog 3000, binds the container, sets up its columns and lists
-  // the operands; false when the dialog cannot be loaded.
+  // the operands; false when the dialog cannot be loaded, ListingFailed
+  // when memory runs out while listing.
   BOOL Load(GuiWindow* parent, GuiWindow* owner) override;
   // Frees every row, then destroys the dialog.
   void Unload() override;
