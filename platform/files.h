@@ -66,6 +66,8 @@ void advise_sequential(FileHandle handle);
 // itself (a system entry) and never followed. Operations on entries work
 // relative to an open directory handle, so a link swapped in for a folder
 // during a run redirects nothing.
+#include <deque>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -101,6 +103,7 @@ struct FileStatus {
   std::uint16_t write_date = 0, write_time = 0;
   std::uint32_t ea_size = 0;  // size of the extended-attribute list, where asked for
   std::uint64_t device = 0, inode = 0;
+  std::uint64_t links = 0;  // names of the file; only query_file_status tells
 };
 
 struct DirectoryEntry {
@@ -119,7 +122,8 @@ APIRET open_subdirectory(DirHandle parent, const char* name, DirHandle& handle);
 // `name` itself is refused (ERROR_TOO_MANY_LINKS).
 APIRET open_file_at(DirHandle dir, const char* name, const OpenRequest& request, FileHandle& handle);
 // Deleting an entry of an open directory: delete_entry, below.
-// Size, write time, device and inode of an open file.
+// Size, write time, device and inode of an open file, and the number of
+// names it has.
 APIRET query_file_status(FileHandle handle, FileStatus& status);
 APIRET close_directory(DirHandle handle);
 
@@ -143,6 +147,34 @@ enum class EntryDetail {
 // left out.
 APIRET read_directory(DirHandle handle, bool with_dot_entries, EntryDetail detail,
                       std::vector<DirectoryEntry>& entries);
+
+// Opens and reads subdirectories ahead of their turn on helper threads, as
+// open_subdirectory and read_directory would, for walks whose actions change
+// nothing in the tree. Reads are taken in the order they were started; those
+// never taken are closed at the end.
+class DirectoryReadAhead {
+ public:
+  DirectoryReadAhead(bool with_dot_entries, EntryDetail detail);
+  ~DirectoryReadAhead();
+  DirectoryReadAhead(const DirectoryReadAhead&) = delete;
+  DirectoryReadAhead& operator=(const DirectoryReadAhead&) = delete;
+
+  // Whether reading ahead can gain anything here (helper threads, and
+  // attribute queries that need no change of the working directory).
+  static bool available();
+  void start(DirHandle parent, const std::string& name);
+  std::size_t pending() const { return reads_.size(); }
+  // The oldest read: the result of opening it (handle then set) and, in
+  // read_rc, the result of reading it.
+  APIRET take(DirHandle& handle, APIRET& read_rc, std::vector<DirectoryEntry>& entries);
+  void drop();  // closes the oldest read unseen
+
+ private:
+  struct Read;
+  bool with_dot_entries_;
+  EntryDetail detail_;
+  std::deque<std::shared_ptr<Read>> reads_;
+};
 
 // The status of one entry (relative to dir, or a path with current_directory).
 APIRET query_status(DirHandle dir, const char* name, bool ea_size, FileStatus& status);
@@ -234,15 +266,6 @@ APIRET delete_entry(DirHandle dir, const char* name, bool directory = false);
 // Opens the regular file `name` of an open folder for its contents: a link,
 // FIFO or device there is refused before anything opens it (never created).
 APIRET open_entry(DirHandle dir, const char* name, const OpenRequest& request, FileHandle& handle);
-
-// What an open file is: the device and inode numbers (as FileStatus gives
-// them), the number of names it has, its size.
-struct OpenFileIdentity {
-  std::uint64_t device = 0, inode = 0;
-  std::uint64_t links = 0;
-  std::uint64_t size = 0;
-};
-APIRET identify_file(FileHandle handle, OpenFileIdentity& identity);
 
 // Whether the folder `inner` is `outer` or lies somewhere below it.
 APIRET directory_contains(DirHandle outer, DirHandle inner, bool& contains);

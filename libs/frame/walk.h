@@ -31,6 +31,9 @@ struct WalkSettings {
   // does not, the search leaves out what the /A mask does not need either.
   bool entry_details = true;
   bool skip_dot_entries = true;  // "." and ".." are passed over by name
+  // The actions change nothing in the tree: subdirectories may be read
+  // ahead of their turn, in the background.
+  bool read_only = false;
 };
 
 struct WalkCounters {
@@ -75,6 +78,11 @@ bool walk_directory(os::DirHandle dir, const std::string& directory, const std::
 // invalid name and walks nothing.
 bool walk_operand(const char* operand, const WalkSettings& settings, WalkCounters& counters,
                   const WalkActions& actions);
+
+// Whether an entry the walk listed is a regular file. The system bit alone
+// does not tell: links, FIFOs and devices have it, and so does a regular
+// file whose stored bits say so; such an entry is looked at again.
+bool is_regular_file(const WalkEntry& entry);
 
 struct ProgramInfo;
 

@@ -31,7 +31,7 @@ const char notice[] = "TWINSEEK (zvx) 1.0 - finds files with equal contents. Cop
 const char usage[] =
     "TWINSEEK [/?] [/A[[+|-]drash]] [/S[[+|-]drash]] [/T[acw]] [/NZ] [/COLOUR[+|-]] [/E/B/F/U/C/Q[+|-]] [Filespecs ...]";
 
-WalkSettings walk{.files = 0x21, .descent = 0x21, .ea_sizes = true};
+WalkSettings walk{.files = 0x21, .descent = 0x21, .ea_sizes = true, .read_only = true};
 char selector[4] = "w";
 std::uint32_t local_format = 0;
 std::uint32_t non_zero_only = 0;
@@ -72,7 +72,7 @@ std::set<std::pair<std::uint64_t, std::uint64_t>> seen;  // device and inode
 bool collect(const WalkEntry& entry) {
   // Only regular files are compared: a link would be listed as a copy of
   // its own target, and FIFOs and devices are never opened.
-  if (entry.status.attributes & (os::file_directory | os::file_system)) return true;
+  if (!is_regular_file(entry)) return true;
   if (non_zero_only && entry.status.size == 0) {
     --counters.matched;  // not a file of this run
     return true;
