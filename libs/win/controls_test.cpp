@@ -359,9 +359,10 @@ TEST_F(ControlTest, HelpInstanceMessages) {
     row.call();
     EXPECT_EQ(Recording::log, std::vector<test::Received>{row.sent}) << row.sent.msg;
   }
-  // No help manager yet: creating an instance fails and leaves it unbound.
+  // A help library that cannot be found: creating fails and leaves it unbound.
   GuiHelpInstance fresh;
-  EXPECT_FALSE(fresh.Create("Title", "ZVX21.HLP", nullptr, module, 1, 0));
+  EXPECT_FALSE(fresh.Create("Title", "NO-SUCH-LIBRARY.HLP", nullptr, module, 1, 0));
+  EXPECT_FALSE(fresh.AssociateWith(&c.spin));
   EXPECT_EQ(fresh._get_handle(), 0u);
 }
 

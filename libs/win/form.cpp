@@ -1,5 +1,7 @@
 #include "win/form.h"
 
+#include "platform/pmhelp.h"
+
 namespace zvx {
 
 namespace {
@@ -193,15 +195,31 @@ MRESULT GuiForm::Command(ULONG, USHORT, USHORT) { return nullptr; }
 // --- Help instances ----------------------------------------------------------------------
 
 GuiHelpInstance::~GuiHelpInstance() {
-  // A real instance would be destroyed with the help manager here; none can
-  // be bound yet, so detaching is all.
+  // Owned: detaching destroys the instance, which ends its associations.
   Detach();
 }
 
-BOOL GuiHelpInstance::create(Init&) {
-  // The window system offers no help manager yet: no instance is made.
-  Detach();
-  return false;
+BOOL GuiHelpInstance::create(Init& init) {
+  GuiAnchorThread* thread = GuiAnchorThread::Current();
+  if (!thread) return false;
+  HELPINIT record;
+  record.pszTutorialName = init.pszTutorialName;
+  record.phtHelpTable = init.phtHelpTable;
+  record.hmodHelpTableModule = init.hmodHelpTableModule;
+  record.hmodAccelActionBarModule = init.hmodAccelActionBarModule;
+  record.idAccelTable = init.idAccelTable;
+  record.idActionBar = init.idActionBar;
+  record.pszHelpWindowTitle = init.pszHelpWindowTitle;
+  record.fShowPanelId = init.fShowPanelId;
+  record.pszHelpLibraryName = init.pszHelpLibraryName;
+  const HWND instance = WinCreateHelpInstance(thread->_get_AnchorHandle(), &record);
+  init.ulReturnCode = record.ulReturnCode;
+  if (!instance) return false;
+  if (!Attach(instance, 1)) {
+    WinDestroyHelpInstance(instance);
+    return false;
+  }
+  return true;
 }
 
 BOOL GuiHelpInstance::Create(const char* title, const char* library, const char* tutorial, const GuiModule& module,
@@ -232,9 +250,17 @@ BOOL GuiHelpInstance::Create(const char* title, const char* library, const char*
   return create(init);
 }
 
-BOOL GuiHelpInstance::AssociateWith(GuiWindow*) { return false; }
+BOOL GuiHelpInstance::AssociateWith(GuiWindow* window) {
+  if (!_get_handle() || !window || !window->_get_handle()) return false;
+  return WinAssociateHelpInstance(_get_handle(), window->_get_handle());
+}
 
-BOOL GuiHelpInstance::DisassociateFrom(GuiWindow*) { return false; }
+BOOL GuiHelpInstance::DisassociateFrom(GuiWindow* window) {
+  // Only this instance's own association is ended.
+  if (!_get_handle() || !window || !window->_get_handle()) return false;
+  if (WinQueryHelpInstance(window->_get_handle()) != _get_handle()) return false;
+  return WinAssociateHelpInstance(0, window->_get_handle());
+}
 
 MRESULT GuiHelpInstance::DisplayHelp(USHORT panel) {
   return SendMsg(hm_display_help, MPFROMSHORT(panel), MPFROMLONG(help_by_number));

@@ -128,9 +128,10 @@ private:
   ULONG flags_ = 0;
 };
 
-// A help-manager instance. The window system has no help manager yet:
-// Create fails (the form program frame then reports message 81 and runs on
-// without help), and the other members send their messages to nothing.
+// A help-manager instance, an object window owned by this object. Create
+// fails when the help library cannot be found or read (the reason is in
+// the init record's ulReturnCode); the other members send one help-manager
+// message each to the instance.
 class GuiHelpInstance : public GuiWindow {
 public:
   const char* somGetClassName() const override { return "GuiHelpInstance"; }

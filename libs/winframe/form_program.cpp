@@ -10,7 +10,6 @@ namespace zvx {
 
 namespace {
 
-constexpr const char* help_library = "ZVX21.HLP";
 constexpr ULONG help_table = 1;
 constexpr ULONG message_not_loaded = 80, message_no_help = 81, message_operand = 3;
 
@@ -79,7 +78,8 @@ int run_form_program(int argc, char** argv, const FormProgram& program, const Fo
     WinSetWindowPos(frame._get_handle(), 0, 0, 0, 0, 0, swp.fl & (SWP_MINIMIZE | SWP_MAXIMIZE));
 
   GuiHelpInstance help;
-  if (help.Create(program.title, help_library, nullptr, app, help_table, 0))
+  const char* library = program.help_library ? program.help_library : "ZVX21.HLP";
+  if (help.Create(program.title, library, nullptr, app, help_table, 0))
     help.AssociateWith(&frame);
   else
     msgbox_zvx_message(message_no_help, error_title.c_str());

@@ -39,6 +39,8 @@ struct FormProgram {
   // Each operand; without a handler an operand is message 3.
   OperandHandler operand = nullptr;
   bool window_list = true;
+  // The help library the program's help instance is made on.
+  const char* help_library = "ZVX21.HLP";
 };
 
 // The options the command line set besides the program's own switches.

@@ -7,10 +7,13 @@
 #include "win/msgbox.h"
 
 #include "platform/pmharness.h"
+#include "platform/pmhelp.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -73,8 +76,21 @@ private:
   std::size_t next_ = 0;
 };
 
+// The tests' help library, found through the HELP folders.
+const bool help_library_written = [] {
+  const std::filesystem::path dir =
+      std::filesystem::path(::testing::TempDir()) / ("zvx-formtest-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  std::ofstream(dir / "FORMTEST.HLP") << "ZVXHELP 1\n@panel 3002 Extended help of the form\nThe whole form.\n"
+                                         "@panel 3003 The name field\nType a name.\n";
+  setenv("HELP", dir.c_str(), 1);
+  return true;
+}();
+
 const FormProgram program{.name = "FORMTEST", .title = "Form test", .usage = "FORMTEST [/?] [/CONFIRMCLOSE]",
-                          .help_panel = 3002};
+                          .help_panel = 3002, .help_library = "FORMTEST.HLP"};
+const FormProgram without_help{.name = "FORMTEST", .title = "Form test", .usage = "FORMTEST [/?] [/CONFIRMCLOSE]",
+                               .help_panel = 3002, .help_library = "NOSUCHHELP.HLP"};
 
 // Runs the program with `args`; every message box it shows is answered
 // with OK and recorded.
@@ -84,7 +100,7 @@ struct Outcome {
 };
 
 Outcome run(std::vector<std::string> args, std::vector<TestForm::Step> script, ULONG dialog = 3000,
-        int boxes = 1) {
+            int boxes = 0, const FormProgram& tested = program) {
   Outcome r;
   r.boxes.resize(boxes);
   for (auto& seen : r.boxes) harness::answer_next_message_box(MBID_OK, &seen);
@@ -92,7 +108,7 @@ Outcome run(std::vector<std::string> args, std::vector<TestForm::Step> script, U
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
-  r.status = run_form_program(int(args.size()), argv.data(), program,
+  r.status = run_form_program(int(args.size()), argv.data(), tested,
                               [&](GuiApplication& app, const FormStart& start) {
                                 return std::make_unique<TestForm>(app, start.confirm_close, dialog, script);
                               });
@@ -102,6 +118,12 @@ Outcome run(std::vector<std::string> args, std::vector<TestForm::Step> script, U
 }
 
 HWND top(TestForm& f) { return f.frame()._get_handle(); }
+
+// The title of the help viewer serving the form, empty when none is shown.
+std::string help_viewer_title(TestForm& f) {
+  HWND viewer = WinQueryHelpViewer(WinQueryHelpInstance(top(f)));
+  return viewer ? WinQueryWindowString(viewer) : std::string();
+}
 
 // As the system menu's Close item does it: the modal loop handles it after
 // the step.
@@ -145,18 +167,76 @@ TEST(FormProgram, KeyboardAndCloseGiveTheirExitStatus) {
          harness::key(top(f), VK_ESC);
        },
        DID_CANCEL},
-      {"a help request goes on", {"/?"}, [](TestForm& f) { f.Dismiss(4); }, 4},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Outcome r = run(c.args, {c.script});
     EXPECT_EQ(r.status, c.status);
-    ASSERT_EQ(r.boxes.size(), 1u);
-    EXPECT_EQ(r.boxes[0].title, "FORMTEST Error");
-    EXPECT_EQ(r.boxes[0].text, "Help is not available: the help library ZVX21.HLP cannot be opened. The program "
-                               "goes on without help.")
-        << "the program goes on without help";
   }
+}
+
+TEST(FormProgram, HelpPanelsShow) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    TestForm::Step script;
+  } cases[] = {
+      {"a help request shows the program's panel", {"/?"},
+       [](TestForm& f) { EXPECT_EQ(help_viewer_title(f), "Form test - Extended help of the form"); }},
+      {"F1 in the entry field shows its panel", {},
+       [](TestForm& f) {
+         EXPECT_EQ(help_viewer_title(f), "") << "no help before it is asked for";
+         f.name.SetFocus();
+         harness::key(top(f), VK_F1);
+         EXPECT_EQ(help_viewer_title(f), "Form test - The name field");
+       }},
+      {"the Extended help menu item", {},
+       [](TestForm& f) {
+         f.frame().PostMsg(WM_SYSCOMMAND, MPFROMSHORT(SC_HELPEXTENDED), MPFROM2SHORT(CMDSRC_MENU, 0));
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Outcome r = run(c.args, {c.script, [](TestForm& f) {
+                               EXPECT_NE(help_viewer_title(f), "");
+                               f.Dismiss(5);
+                             }});
+    EXPECT_EQ(r.status, 5);
+  }
+}
+
+TEST(FormProgram, MissingHelpLibraryGivesMessage81AndGoesOn) {
+  Outcome r = run({"/?"},
+                  {[](TestForm& f) {
+                    EXPECT_EQ(WinQueryHelpInstance(top(f)), 0u);
+                    close_from_system_menu(f);
+                  }},
+                  3000, 1, without_help);
+  EXPECT_EQ(r.status, 0);
+  ASSERT_EQ(r.boxes.size(), 1u);
+  EXPECT_EQ(r.boxes[0].title, "FORMTEST Error");
+  EXPECT_EQ(r.boxes[0].text, "Help is not available: the help library ZVX21.HLP cannot be opened. The program "
+                             "goes on without help.");
+}
+
+// The suite's help library holds the panel of every window program.
+TEST(FormProgram, SuiteHelpLibraryHasEachProgramsPanel) {
+  const FormProgram suite{.name = "FORMTEST", .title = "Form test", .usage = "FORMTEST", .help_panel = 1000,
+                          .help_library = ZVX_SHARE_DIR "/ZVX21.HLP"};
+  Outcome r = run({},
+                  {[](TestForm& f) {
+                    auto* help = dynamic_cast<GuiHelpInstance*>(GuiWindow::Find(WinQueryHelpInstance(top(f))));
+                    ASSERT_NE(help, nullptr) << "the frame's help instance is a library object";
+                    for (USHORT panel : {1000, 3000, 3001, 3002, 3003, 3005}) {
+                      EXPECT_EQ(LONGFROMMR(help->DisplayHelp(panel)), 0) << panel;
+                      EXPECT_NE(help_viewer_title(f), "") << panel;
+                    }
+                    EXPECT_EQ(LONGFROMMR(help->DisplayHelp("product")), 0) << "panels have names";
+                    EXPECT_EQ(help_viewer_title(f), "Form test - Product information");
+                    f.Dismiss(0);
+                  }},
+                  3000, 0, suite);
+  EXPECT_EQ(r.status, 0);
 }
 
 TEST(FormProgram, ConfirmCloseAsksFirst) {
@@ -176,11 +256,6 @@ TEST(FormProgram, ConfirmCloseAsksFirst) {
 }
 
 TEST(FormProgram, F3ClosesThroughTheConfirmation) {
-  {
-    GuiApplication probe;
-    if (!WinLoadAccelTable(probe._get_AnchorHandle(), probe._get_handle(), 3000))
-      GTEST_SKIP() << "the window system loads no accelerator tables yet";
-  }
   harness::MessageBoxSeen question;
   Outcome r = run({"/confirmclose"}, {[&](TestForm& f) {
                     harness::answer_next_message_box(MBID_OK, &question);
@@ -200,6 +275,15 @@ TEST(FormProgram, LoadedFormReadsItsFrame) {
     EXPECT_EQ(f._get_horzscroll(), 0u);
     EXPECT_EQ(f._get_VertScroll()._get_handle(), 0u);
     EXPECT_STREQ(f._get_text(), "Form test") << "the text is the frame's";
+    // The menu, accelerator table and icon of the dialog's identifier.
+    EXPECT_EQ(f._get_appmenu(), 1u);
+    SWP menu, title;
+    ASSERT_TRUE(WinQueryWindowPos(WinWindowFromID(top(f), FID_MENU), &menu));
+    ASSERT_TRUE(WinQueryWindowPos(WinWindowFromID(top(f), FID_TITLEBAR), &title));
+    EXPECT_GT(menu.cy, 0);
+    EXPECT_LE(menu.y + menu.cy, title.y) << "the menu bar lies under the title bar";
+    EXPECT_NE(WinQueryAccelTable(GuiAnchorThread::Current()->_get_AnchorHandle(), top(f)), 0u);
+    EXPECT_NE(LONGFROMMR(f.frame().SendMsg(WM_QUERYICON, nullptr, nullptr)), 0);
     f._set_buttons(GuiForm::hide);
     EXPECT_EQ(f._get_buttons(), GuiForm::hide);
     f._set_buttons(GuiForm::Buttons(7));
@@ -210,6 +294,19 @@ TEST(FormProgram, LoadedFormReadsItsFrame) {
     f.Dismiss(3);
   }});
   EXPECT_EQ(r.status, 3);
+}
+
+TEST(FormProgram, FormWithoutMenuAcceleratorsOrIcon) {
+  Outcome r = run({},
+                  {[](TestForm& f) {
+                    EXPECT_EQ(f._get_appmenu(), 0u);
+                    EXPECT_EQ(WinWindowFromID(top(f), FID_MENU), 0u);
+                    EXPECT_EQ(WinQueryAccelTable(GuiAnchorThread::Current()->_get_AnchorHandle(), top(f)), 0u);
+                    EXPECT_EQ(LONGFROMMR(f.frame().SendMsg(WM_QUERYICON, nullptr, nullptr)), 0);
+                    f.Dismiss(2);
+                  }},
+                  3001);
+  EXPECT_EQ(r.status, 2);
 }
 
 TEST(FormProgram, CommandLineErrorsAndAMissingForm) {
@@ -224,7 +321,7 @@ TEST(FormProgram, CommandLineErrorsAndAMissingForm) {
   };
   for (const Case& c : cases) {
     bool ran = false;
-    Outcome r = run(c.args, {[&](TestForm&) { ran = true; }}, c.dialog);
+    Outcome r = run(c.args, {[&](TestForm&) { ran = true; }}, c.dialog, 1);
     EXPECT_EQ(r.status, 1);
     EXPECT_FALSE(ran) << "no form is run";
     EXPECT_EQ(r.boxes[0].text, c.text);
