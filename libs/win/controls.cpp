@@ -159,7 +159,8 @@ BOOL GuiMenu::Attach(GuiMenu& menu, ULONG id, int owns) {
 BOOL GuiMenu::Attach(GuiWindow& parent, ULONG id, int owns) { return GuiWindow::Attach(parent, id, owns); }
 
 BOOL GuiMenu::Load(GuiWindow* owner, GuiModule& module, ULONG id) {
-  HWND h = WinLoadMenu(owner ? owner->_get_handle() : HWND_DESKTOP, module._get_handle(), id);
+  // Without an owner the menu is one to pop up.
+  HWND h = WinLoadMenu(owner ? owner->_get_handle() : HWND_OBJECT, module._get_handle(), id);
   if (!h) {
     Detach();
     return false;
@@ -180,8 +181,19 @@ BOOL GuiPopupMenu::Create(const char* text, GuiWindow* parent, LONG x, LONG y, L
   return GuiMenu::Create(text, parent, x, y, cx, cy, owner, behind, id, presParams, submenu);
 }
 
-// The window system does not pop menus up yet: nothing is shown.
-BOOL GuiPopupMenu::Popup(GuiWindow*, GuiWindow*, LONG, LONG, ULONG, Restraints, Device, ULONG) { return false; }
+// `flags` holds further PU_* options; the restraints keep the menu inside
+// (menus are drawn within their top-level window, so both mean the same),
+// the device says which button or the keyboard works the menu.
+BOOL GuiPopupMenu::Popup(GuiWindow* parent, GuiWindow* owner, LONG x, LONG y, ULONG item, Restraints restraints,
+                         Device device, ULONG flags) {
+  if (!_get_handle() || !parent || !parent->_get_handle()) return false;
+  ULONG options = flags;
+  if (restraints != none) options |= PU_HCONSTRAIN | PU_VCONSTRAIN;
+  if (device == mouse) options |= PU_MOUSEBUTTON1;
+  if (device == keyboard) options |= PU_KEYBOARD;
+  const HWND to = owner && owner->_get_handle() ? owner->_get_handle() : parent->_get_handle();
+  return WinPopupMenu(parent->_get_handle(), to, _get_handle(), x, y, LONG(item), options);
+}
 
 // --- Scroll bars ---------------------------------------------------------------------------
 

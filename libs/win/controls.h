@@ -68,7 +68,8 @@ public:
   virtual BOOL Attach(GuiMenu& menu, ULONG id, int owns);
   virtual BOOL Attach(GuiWindow& parent, ULONG id, int owns);
   using GuiWindow::Attach;
-  // The menu resource `id` of `module`, owned by `owner` (null: desktop).
+  // The menu resource `id` of `module`: the menu bar of frame `owner`, or
+  // with no owner a menu to pop up (GuiPopupMenu::Popup).
   virtual BOOL Load(GuiWindow* owner, GuiModule& module, ULONG id);
   virtual BOOL Create(const char* text, GuiWindow* parent, LONG x, LONG y, LONG cx, LONG cy, GuiWindow* owner,
                       GuiWindow* behind, ULONG id, void* presParams, Type type);
@@ -93,9 +94,10 @@ public:
   BOOL Create(const char* text, GuiWindow* parent, LONG x, LONG y, LONG cx, LONG cy, GuiWindow* owner,
               GuiWindow* behind, ULONG id, void* presParams, Type type) override;
   using GuiMenu::Create;
-  // Shows the menu at (x, y) of `parent` for `owner`, with item `item`
-  // under the pointer; false when it cannot be shown (always, while the
-  // window system has no pop-up menus).
+  // Shows the menu at (x, y) of `parent` (its bottom-left corner there, or
+  // item `item` under the point with PU_POSITIONONITEM in `flags`); the
+  // chosen item is posted to `owner` (the parent when null). False when
+  // the menu or the parent is not a window.
   virtual BOOL Popup(GuiWindow* parent, GuiWindow* owner, LONG x, LONG y, ULONG item, Restraints restraints,
                      Device device, ULONG flags);
 };

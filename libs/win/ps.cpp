@@ -12,7 +12,9 @@ HWND bound(const GuiWindow& w) { return w._get_handle(); }
 
 }  // namespace
 
-ULONG GuiPS::LoadBitmap(GuiModule&, ULONG, LONG, LONG) { return 0; }
+ULONG GuiPS::LoadBitmap(GuiModule& module, ULONG id, LONG cx, LONG cy) {
+  return ULONG(GpiLoadBitmap(handle_, module._get_handle(), id, cx, cy));
+}
 
 BOOL GuiPS::BoxTo(LONG x, LONG y, BoxType type, LONG hRound, LONG vRound) {
   const LONG control = type == fill ? DRO_FILL : type == outline_and_fill ? DRO_OUTLINEFILL : DRO_OUTLINE;

@@ -37,8 +37,8 @@ public:
   virtual void _set_line_type(LONG type) { GpiSetLineType(handle_, type); }
   virtual LONG _get_fill_pattern() const { return GpiQueryPattern(handle_); }
   virtual void _set_fill_pattern(LONG pattern) { GpiSetPattern(handle_, pattern); }
-  // Bitmaps are not among the resources a program carries here: the result
-  // is always 0 (no bitmap).
+  // Bitmap `id` of the module's resources, scaled to cx by cy when they are
+  // not 0; 0 when there is none.
   virtual ULONG LoadBitmap(GuiModule& module, ULONG id, LONG cx, LONG cy);
   virtual BOOL BoxTo(LONG x, LONG y, BoxType type, LONG hRound, LONG vRound);
   // rect = (left, bottom, right, top); the space must be in RGB mode.

@@ -5,6 +5,7 @@
 #include "winframe/form_program.h"
 
 #include "win/msgbox.h"
+#include "win/ps.h"
 
 #include "platform/pmharness.h"
 #include "platform/pmhelp.h"
@@ -65,8 +66,11 @@ public:
     return nullptr;
   }
 
+  GuiApplication& app() { return app_; }
+
   GuiEntryField name;
   GuiButton small, large, ok, apply;
+  GuiPopupMenu popup;
   std::vector<ULONG> commands;
 
 private:
@@ -307,6 +311,52 @@ TEST(FormProgram, FormWithoutMenuAcceleratorsOrIcon) {
                   }},
                   3001);
   EXPECT_EQ(r.status, 2);
+}
+
+TEST(FormProgram, ShellStartsTheFormMinimisedOrMaximised) {
+  struct Case {
+    const char* task;  // what the shell asked for
+    ULONG style;       // WS_MINIMIZED / WS_MAXIMIZED of the frame
+  } cases[] = {{"min", WS_MINIMIZED}, {"max", WS_MAXIMIZED}, {"10,20,300,200", 0}, {"bogus", 0}};
+  for (const Case& c : cases) {
+    setenv("ZVX_TASKSIZEPOS", c.task, 1);
+    ULONG style = ~0u;
+    Outcome r = run({}, {[&](TestForm& f) {
+                      style = WinQueryWindowULong(top(f), QWL_STYLE) & (WS_MINIMIZED | WS_MAXIMIZED);
+                      f.Dismiss(0);
+                    }});
+    unsetenv("ZVX_TASKSIZEPOS");
+    EXPECT_EQ(style, c.style) << c.task;
+    EXPECT_EQ(r.status, 0);
+  }
+}
+
+TEST(FormProgram, PopupMenuAndBitmapOfTheResources) {
+  Outcome r = run({}, {[](TestForm& f) {
+                         GuiWindowPS ps(f);
+                         const ULONG bitmap = ps.LoadBitmap(f.app(), 3000, 32, 8);
+                         ASSERT_NE(bitmap, 0u);
+                         SIZEL size{};
+                         EXPECT_TRUE(GpiQueryBitmapSize(bitmap, &size));
+                         EXPECT_EQ(size.cx, 32);
+                         EXPECT_EQ(size.cy, 8);
+                         GpiDeleteBitmap(bitmap);
+                         EXPECT_EQ(ps.LoadBitmap(f.app(), 3999, 0, 0), 0u) << "no such bitmap";
+
+                         ASSERT_TRUE(f.popup.Load(nullptr, f.app(), 3002));
+                         EXPECT_TRUE(f.popup.Popup(&f, &f, 20, 20, 502, GuiPopupMenu::keep_in_window,
+                                                   GuiPopupMenu::keyboard, PU_SELECTITEM));
+                         EXPECT_TRUE(f.popup._get_visible());
+                         harness::key(f.popup._get_handle(), VK_ENTER);
+                       },
+                       [](TestForm& f) {
+                         EXPECT_FALSE(f.popup._get_visible());
+                         EXPECT_EQ(f.commands, std::vector<ULONG>{502}) << "the selected item is chosen";
+                         GuiPopupMenu unbound;
+                         EXPECT_FALSE(unbound.Popup(&f, &f, 0, 0, 0, GuiPopupMenu::none, GuiPopupMenu::any, 0));
+                         f.Dismiss(6);
+                       }});
+  EXPECT_EQ(r.status, 6);
 }
 
 TEST(FormProgram, CommandLineErrorsAndAMissingForm) {
