@@ -1,7 +1,8 @@
 // An outside program: the sample is compiled against an installed tree only
-// (its headers, pkg-config file and libraries), then run under a private X
-// server, where it is seen, photographed and closed by the window manager's
-// close request, ending with status 0.
+// (its headers, pkg-config file and libraries) into the tree's bin folder,
+// then run under a private X server, where it is seen and photographed,
+// shows a panel of the installed help library from its menu, and is closed
+// by the window manager's close request, ending with status 0.
 #include <gtest/gtest.h>
 
 #include "platform/pmgpi.h"
@@ -33,8 +34,8 @@ TEST(InstalledClassLibrary, SampleBuildsAndRunsUnderX) {
   test::RunResult libs = test::run_command({"pkg-config", "--libs", "zvxwin"}, pc);
   ASSERT_EQ(cflags.status, 0) << cflags.err;
   ASSERT_EQ(libs.status, 0) << libs.err;
-  std::vector<std::string> compile{ZVX_CXX, "-std=c++20", prefix + "/share/zvx/examples/winsample.cpp", "-o",
-                                   scratch / "winsample"};
+  const std::string path = prefix + "/bin/winsample";
+  std::vector<std::string> compile{ZVX_CXX, "-std=c++20", prefix + "/share/zvx/examples/winsample.cpp", "-o", path};
   for (const std::string& words : {std::string(ZVX_OUTSIDE_FLAGS), cflags.out, libs.out}) {
     std::size_t at = 0;
     while ((at = words.find_first_not_of(" \n", at)) != std::string::npos) {
@@ -49,12 +50,14 @@ TEST(InstalledClassLibrary, SampleBuildsAndRunsUnderX) {
   test::Xvfb server;
   ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
   const std::string display = "DISPLAY=" + server.display();
-  std::vector<std::string> env_strings = test::make_environment({.env = {display, "ZVX_PM_BACKEND=x11"}});
+  // No HELP folders: the library is found in the installed tree.
+  std::vector<std::string> env_strings =
+      test::make_environment({.env = {display, "ZVX_PM_BACKEND=x11", "HELP"}});
   std::vector<char*> env;
   for (auto& e : env_strings) env.push_back(e.data());
   env.push_back(nullptr);
-  std::string path = scratch / "winsample";
-  char* argv[] = {path.data(), nullptr};
+  std::string program = path;
+  char* argv[] = {program.data(), nullptr};
   pid_t pid = -1;
   ASSERT_EQ(posix_spawn(&pid, path.c_str(), nullptr, nullptr, argv, env.data()), 0);
 
@@ -75,6 +78,10 @@ TEST(InstalledClassLibrary, SampleBuildsAndRunsUnderX) {
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_TRUE(painted());
     EXPECT_EQ(pm::write_png(shot, scratch / "winsample.png"), os::NO_ERROR);
+    // Help, Product information: the panel shows in its own window.
+    user.key(w, XK_h, Mod1Mask);
+    user.key(w, XK_p, 0);
+    EXPECT_NE(user.find("Sample help - Product information"), 0u) << "the help panel did not appear";
     user.close_request(w);
   }
   int status = -1;

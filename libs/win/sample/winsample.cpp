@@ -1,7 +1,9 @@
 // A window program built only from the installed class library: a form with
 // a menu, a notebook of two pages holding spin buttons, and a help
-// instance. It runs until its window is closed and then ends with status 0
-// (1 when the window system cannot start or the form cannot be made).
+// instance on the suite's help library (found in ../share/zvx beside the
+// program, or in the HELP folders): Help, Product information shows its
+// panel. It runs until its window is closed and then ends with status 0 (1
+// when the window system cannot start or the form cannot be made).
 //
 //   c++ -std=c++20 $(pkg-config --cflags zvxwin) winsample.cpp $(pkg-config --libs zvxwin)
 #include <zvx/win/controls.h>
@@ -13,7 +15,9 @@ namespace {
 
 using namespace zvx;
 
-constexpr ULONG menu_file = 100, menu_about = 101, page_window = 200;
+constexpr ULONG menu_file = 100, menu_about = 101, menu_help = 110, menu_help_contents = 111,
+                menu_product_information = 112, page_window = 200;
+constexpr USHORT product_information_panel = 1000;
 
 class SampleForm : public GuiForm {
 public:
@@ -28,6 +32,11 @@ public:
       file.AddItem(menu_about, "~About");
       file.AddItem(SC_CLOSE, "E~xit", MIS_TEXT | MIS_SYSCOMMAND);
       menu.AddSubMenu(menu_file, "~File", file);
+      if (help_menu.Create("", &menu, 0, 0, 0, 0, &frame(), nullptr, menu_help, nullptr, GuiMenu::submenu)) {
+        help_menu.AddItem(menu_help_contents, "Help ~contents");
+        help_menu.AddItem(menu_product_information, "~Product information");
+        menu.AddSubMenu(menu_help, "~Help", help_menu);
+      }
       frame().SendMsg(WM_UPDATEFRAME, MPFROMLONG(FCF_MENU), nullptr);
     }
 
@@ -56,6 +65,7 @@ public:
                    GuiSpinButton::left, 0, 0, 0, 20, 0, 4, 0);
     weekday.SetArray(days, 5);
     weekday.SetCurrentValue(2);
+    hours.SetFocus();
     return true;
   }
 
@@ -63,10 +73,13 @@ public:
     if (command == menu_about)
       WinMessageBox(HWND_DESKTOP, frame()._get_handle(), "A window made with the class library.", "About", 0,
                     MB_OK | MB_MOVEABLE);
+    if (command == menu_help_contents && help) help->Contents();
+    if (command == menu_product_information && help) help->DisplayHelp(product_information_panel);
     return nullptr;
   }
 
-  GuiMenu menu, file;
+  GuiHelpInstance* help = nullptr;  // while the help library is there
+  GuiMenu menu, file, help_menu;
   GuiNotebook book;
   GuiWindow pages[2];
   GuiSpinButton hours, weekday;
@@ -83,10 +96,10 @@ int main() {
   SampleForm form;
   if (!form.make(app)) return 1;
   GuiHelpInstance help;
-  if (help.Create("Sample help", "ZVX21.HLP", nullptr, app, 1, 0)) {
-    help.AssociateWith(&form.frame());
-    help.DisplayHelp(USHORT(1));
-  }
+  if (help.Create("Sample help", "ZVX21.HLP", nullptr, app, 1, 0) && help.AssociateWith(&form.frame()))
+    form.help = &help;
+  else
+    std::fputs("winsample: the help library ZVX21.HLP cannot be opened; going on without help\n", stderr);
   app.EventLoop();  // until the window is closed
   return 0;
 }
