@@ -30,6 +30,8 @@
 #include "platform/pmdef.h"
 
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -59,6 +61,16 @@ public:
   std::uint32_t at_point(LONG x, LONG y) const { return at(x, height - 1 - y); }
   // Copies `src` with its top-left corner at column x, row r, clipped.
   void blit(const Surface& src, LONG x, LONG r);
+};
+
+// The pixels of one window as the window core shares them with the spaces
+// that draw on it, from whatever thread: drawing and resizing both hold
+// `lock`, so a space never writes into pixels that are being reallocated;
+// once the window is destroyed `alive` is false and drawing fails cleanly.
+struct SharedSurface {
+  std::recursive_mutex lock;
+  Surface pixels;
+  bool alive = true;
 };
 
 // Writes the surface as an 8-bit RGB PNG; the file is written beside the
@@ -178,6 +190,10 @@ enum : ULONG {
 HPS GpiCreateSurfacePS(pm::Surface* surface, POINTL origin, const RECTL& clip);
 // Rebinds a space (e.g. after the window moved); attributes are kept.
 bool GpiBindSurface(HPS hps, pm::Surface* surface, POINTL origin, const RECTL& clip);
+// A space on shared pixels: every call locks them and fails once they are
+// gone (the window was destroyed).
+HPS GpiCreateSharedSurfacePS(std::shared_ptr<pm::SharedSurface> surface, POINTL origin,
+                             const RECTL& clip);
 // Narrows the clip rectangle (window coordinates) to its intersection with
 // `clip`; GpiBindSurface sets it anew.
 bool GpiIntersectClip(HPS hps, const RECTL& clip);

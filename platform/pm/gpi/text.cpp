@@ -1,7 +1,7 @@
 // Text in DejaVu Sans through FreeType: metrics, widths, drawing into a
 // presentation space, and WinDrawText. FreeType objects are not safe for
 // concurrent use, so one mutex guards the library and its faces.
-#include "platform/pm/gpi_space.h"
+#include "platform/pm/gpi/space.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -185,7 +185,7 @@ using pm::fonts;
 using pm::PresentationSpace;
 
 bool GpiSelectFont(HPS hps, LONG points, ULONG style) {
-  auto* ps = find_space(hps);
+  pm::LockedSpace ps(hps);
   if (!ps || points < 1 || points > 384 || (style & ~ULONG(FONT_BOLD))) return false;
   ps->font_points = points;
   ps->font_style = style;
@@ -201,7 +201,7 @@ bool pm_font_metrics(LONG points, ULONG style, FONTMETRICS* metrics) {
 }
 
 bool GpiQueryFontMetrics(HPS hps, FONTMETRICS* metrics) {
-  auto* ps = find_space(hps);
+  pm::LockedSpace ps(hps);
   return ps && pm_font_metrics(ps->font_points, ps->font_style, metrics);
 }
 
@@ -213,12 +213,12 @@ LONG pm_text_width(LONG points, ULONG style, std::string_view text) {
 }
 
 LONG pm_text_width(HPS hps, std::string_view text) {
-  auto* ps = find_space(hps);
+  pm::LockedSpace ps(hps);
   return ps ? pm_text_width(ps->font_points, ps->font_style, text) : 0;
 }
 
 bool GpiQueryTextBox(HPS hps, LONG count, const char* text, LONG points, POINTL* box) {
-  auto* ps = find_space(hps);
+  pm::LockedSpace ps(hps);
   FONTMETRICS m;
   if (!ps || count < 0 || (count > 0 && !text) || points < 0 || (points > 0 && !box) ||
       !pm_font_metrics(ps->font_points, ps->font_style, &m))
@@ -253,7 +253,7 @@ LONG char_string(PresentationSpace& ps, POINTL at, std::string_view text) {
 }  // namespace
 
 bool GpiCharStringAt(HPS hps, const POINTL* point, LONG count, const char* text) {
-  auto* ps = find_space(hps);
+  pm::LockedSpace ps(hps);
   if (!ps || !point || count < 0 || (count > 0 && !text)) return false;
   LONG w = char_string(*ps, *point, std::string_view(text, std::size_t(count)));
   if (w < 0) return false;
@@ -262,7 +262,7 @@ bool GpiCharStringAt(HPS hps, const POINTL* point, LONG count, const char* text)
 }
 
 bool GpiCharString(HPS hps, LONG count, const char* text) {
-  auto* ps = find_space(hps);
+  pm::LockedSpace ps(hps);
   if (!ps) return false;
   POINTL at = ps->position;
   return GpiCharStringAt(hps, &at, count, text);
@@ -270,7 +270,7 @@ bool GpiCharString(HPS hps, LONG count, const char* text) {
 
 LONG WinDrawText(HPS hps, LONG count, const char* text, RECTL* rect, LONG fore, LONG back,
                  ULONG flags) {
-  auto* ps = find_space(hps);
+  pm::LockedSpace ps(hps);
   if (!ps || !rect) return 0;
   std::string_view all = pm::counted(count, text);
 

@@ -1,6 +1,7 @@
 // The window tree, geometry, visibility, text, focus and activation,
 // enumeration, presentation parameters, painting and the default procedure.
-#include "platform/pm/core.h"
+#include "platform/pm/core/core.h"
+#include "platform/pm/gpi/space.h"
 
 #include <algorithm>
 #include <cstring>
@@ -108,7 +109,8 @@ void invalidate_window_area(Core& c, Window* w) {
 }
 
 TopLevelParams top_level_created(Core&, Window* w) {
-  w->surface = std::make_unique<Surface>(w->cx, w->cy, 0xFFFFFF);
+  w->surface = std::make_shared<SharedSurface>();
+  w->surface->pixels.resize(w->cx, w->cy, 0xFFFFFF);
   TopLevelParams params;
   params.x = w->x, params.y = w->y, params.cx = w->cx, params.cy = w->cy;
   params.title = w->text;
@@ -293,7 +295,10 @@ BOOL WinSetWindowPos(HWND hwnd, HWND behind, LONG x, LONG y, LONG cx, LONG cy, U
     if ((fl & SWP_SIZE) && (w->cx != cx || w->cy != cy)) {
       w->cx = cx, w->cy = cy;
       sized = true;
-      if (w->surface) w->surface->resize(w->cx, w->cy, 0xFFFFFF);
+      if (w->surface) {
+        std::lock_guard pixels(w->surface->lock);
+        w->surface->pixels.resize(w->cx, w->cy, 0xFFFFFF);
+      }
     }
     if ((fl & SWP_ZORDER) && behind != hwnd) {
       if (Window* p = c.find(w->parent)) {
@@ -746,6 +751,7 @@ BOOL WinUpdateWindow(HWND hwnd) {
 
 namespace {
 struct OpenPS {
+  HWND window = 0;
   HWND top = 0;
   RECTL area{};  // top-level coordinates, for presenting
   bool present = false;
@@ -769,9 +775,9 @@ static HPS open_ps(Core& c, Window* w, RECTL clip, bool present) {
     intersect(limit, {ox, oy, ox + a->cx, oy + a->cy});
   }
   if (!intersect(clip, limit)) clip = RECTL{0, 0, 0, 0};
-  HPS hps = GpiCreateSurfacePS(top->surface.get(), origin, clip);
+  HPS hps = GpiCreateSharedSurfacePS(top->surface, origin, clip);
   if (hps)
-    g_open_ps[hps] = {top->hwnd,
+    g_open_ps[hps] = {w->hwnd, top->hwnd,
                       {clip.xLeft + origin.x, clip.yBottom + origin.y, clip.xRight + origin.x,
                        clip.yTop + origin.y},
                       present};
@@ -802,10 +808,34 @@ static BOOL release_ps(HPS hps) {
   GpiDestroyPS(hps);
   Window* top = c.find(ps.top);
   if (top && top->native && top->surface && ps.area.xLeft < ps.area.xRight &&
-      ps.area.yBottom < ps.area.yTop)
-    c.backend->present(ps.top, *top->surface, ps.area);
+      ps.area.yBottom < ps.area.yTop) {
+    std::lock_guard pixels(top->surface->lock);
+    c.backend->present(ps.top, top->surface->pixels, ps.area);
+  }
   return true;
 }
+
+}  // namespace zvx
+
+namespace zvx::pm {
+
+void forget_spaces(Core& c, Window* w) {
+  for (auto& [hps, open] : g_open_ps) {
+    if (open.window != w->hwnd) continue;
+    Window* top = c.find(open.top);
+    if (!top || !top->surface) continue;
+    std::lock_guard pixels(top->surface->lock);
+    if (PresentationSpace* ps = find_space(hps)) ps->window_gone = true;
+  }
+  if (w->surface) {
+    std::lock_guard pixels(w->surface->lock);
+    w->surface->alive = false;
+  }
+}
+
+}  // namespace zvx::pm
+
+namespace zvx {
 
 BOOL WinEndPaint(HPS hps) { return release_ps(hps); }
 
@@ -828,7 +858,8 @@ os::APIRET WinSaveWindowPNG(HWND hwnd, const std::string& path) {
     std::lock_guard lk(c.lock);
     Window* w = c.find(hwnd);
     if (!w || !w->surface) return os::ERROR_INVALID_HANDLE;
-    copy = *w->surface;
+    std::lock_guard pixels(w->surface->lock);
+    copy = w->surface->pixels;
   }
   return write_png(copy, path);
 }

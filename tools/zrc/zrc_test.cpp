@@ -1,5 +1,5 @@
 // The resource compiler as the build runs it, and templates it embedded.
-#include "platform/pm/core.h"
+#include "platform/pm/core/core.h"
 #include "platform/pmwin.h"
 #include "support/scratch.h"
 

@@ -100,7 +100,7 @@ public:
 // composes them in z-order on request. Never fails.
 std::unique_ptr<HeadlessBackend> make_headless_backend(BackendSink& sink);
 
-// The backend the environment asks for (select_backend.cpp):
+// The backend the environment asks for (backends/select.cpp):
 // ZVX_PM_BACKEND=headless -> headless; x11 or unset -> X11, null and `rc`
 // when no display opens; anything else -> null and ERROR_INVALID_PARAMETER.
 std::unique_ptr<Backend> make_backend(BackendSink& sink, os::APIRET& rc);

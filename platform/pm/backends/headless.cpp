@@ -1,7 +1,7 @@
 // The headless backend: every top-level window is a pixel buffer; the screen
 // is those buffers composed in z-order over the desktop colour. Nothing is
 // shown and no event arrives from outside: tests drive the core directly.
-#include "platform/pm/backend.h"
+#include "platform/pm/backends/backend.h"
 #include "platform/pmgpi.h"
 
 #include <algorithm>

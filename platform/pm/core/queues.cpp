@@ -1,6 +1,6 @@
 // Anchor blocks, message queues, sending and posting, classes, window
 // creation and destruction, and the input that the backend delivers.
-#include "platform/pm/core.h"
+#include "platform/pm/core/core.h"
 
 #include <algorithm>
 #include <atomic>
@@ -198,6 +198,10 @@ BOOL WinDestroyMsgQueue(HMQ hmq) {
     rec->wake->notify_all();
   }
   q->sends.clear();
+  // A window this thread could not destroy (one being destroyed further up
+  // the stack) outlives the queue: it must not point at it.
+  for (auto& [h, w] : c.windows)
+    if (w->queue == q) w->queue = nullptr;
   t_queue = nullptr;
   c.queues.erase(hmq);
   return true;
@@ -491,6 +495,7 @@ BOOL WinDestroyWindow(HWND hwnd) {
     Window* d = c.find(h);
     if (!d) continue;
     if (d->native) c.backend->destroy_window(h);
+    forget_spaces(c, d);
     if (c.focus_window == h) c.focus_window = 0;
     if (c.capture == h) c.capture = 0;
     if (c.active == h) c.active = 0;
@@ -693,8 +698,9 @@ static HWND hit(Core& c, HWND root, LONG x, LONG y) {
 void Core::expose(HWND top, const RECTL& area) {
   std::lock_guard lk(lock);
   if (Window* w = find(top); w && w->native && w->surface) {
+    std::lock_guard pixels(w->surface->lock);
     // The backing pixels are current: show them again.
-    backend->present(top, *w->surface, area);
+    backend->present(top, w->surface->pixels, area);
   }
 }
 

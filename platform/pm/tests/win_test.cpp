@@ -1,8 +1,8 @@
 // The window core driven by messages on the headless backend: dialogs from
 // templates, mouse and keyboard input, focus, the entry field, the message
 // box, closing, sends across threads and malformed templates.
-#include "platform/pm/core.h"
-#include "platform/pm/dlg_template.h"
+#include "platform/pm/core/core.h"
+#include "platform/pm/dialogs/template.h"
 #include "platform/pmwin.h"
 
 #include <gtest/gtest.h>
@@ -457,7 +457,7 @@ TEST_F(WinTest, TreeSubclassingAndEnumeration) {
   pm::Core& c = pm::core();
   {
     std::lock_guard lk(c.lock);
-    pm::Surface& s = *c.find(dlg)->surface;
+    pm::Surface& s = c.find(dlg)->surface->pixels;
     EXPECT_EQ(s.at_point(3, 4), 0x000000u);  // the default button's outline
     EXPECT_EQ(s.at_point(3 + 25, 4 + 10) & 0xFFFFFF, 0xCCCCCCu);  // its face
   }

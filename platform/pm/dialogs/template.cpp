@@ -1,5 +1,5 @@
 // The parser of dialog templates and the registry of embedded ones.
-#include "platform/pm/dlg_template.h"
+#include "platform/pm/dialogs/template.h"
 
 #include "platform/pmwin.h"
 

@@ -2,7 +2,7 @@
 // backend. One process-wide lock guards it; it is never held while a window
 // procedure runs, so procedures may call any window function.
 #pragma once
-#include "platform/pm/backend.h"
+#include "platform/pm/backends/backend.h"
 #include "platform/pmwin.h"
 
 #include <condition_variable>
@@ -68,7 +68,7 @@ struct Window {
   ULONG result = 0;
   HWND initial_focus = 0;
   // Top-level windows: the backing pixels.
-  std::unique_ptr<Surface> surface;
+  std::shared_ptr<SharedSurface> surface;
   bool native = false;
   std::unique_ptr<ControlData> data;
 };
@@ -157,7 +157,11 @@ void invalidate_window_area(Core& c, Window* w);
 // its own thread, which may be waiting for the lock to deliver input).
 TopLevelParams top_level_created(Core& c, Window* w);
 
-// Built-in classes (ctl_*.cpp); registered when the first anchor block opens.
+// The window is being destroyed: every space still open on it fails from now
+// on, whichever thread holds it. Called with the lock held.
+void forget_spaces(Core& c, Window* w);
+
+// Built-in classes (controls/); registered when the first anchor block opens.
 void register_builtin_classes(Core& c);
 MRESULT frame_proc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 
@@ -168,7 +172,7 @@ struct DialogUnits {
 };
 DialogUnits dialog_units();
 
-// Drawing helpers for the built-in controls (ctl_draw.cpp).
+// Drawing helpers for the built-in controls (controls/frame.cpp).
 void draw_bevel(HPS hps, const RECTL& r, bool raised);
 void draw_frame_rect(HPS hps, const RECTL& r, LONG rgb);
 LONG sys_rgb(LONG sysclr);

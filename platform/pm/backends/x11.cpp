@@ -3,7 +3,7 @@
 // through a queue and wake it through an eventfd; it turns X events into
 // calls of the core's sink. Each window keeps a copy of its last presented
 // pixels, so an expose is redrawn here without a round trip to the core.
-#include "platform/pm/backend.h"
+#include "platform/pm/backends/backend.h"
 #include "platform/pmgpi.h"
 
 #include <X11/Xatom.h>

@@ -1,7 +1,7 @@
 // The frame window and its controls (title bar, system menu, minimise and
 // maximise buttons), the drawing helpers of the built-in controls and the
 // registration of the built-in classes.
-#include "platform/pm/core.h"
+#include "platform/pm/core/core.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,5 +1,5 @@
 // Fuzz target: the dialog-template parser must reject any input cleanly.
-#include "platform/pm/dlg_template.h"
+#include "platform/pm/dialogs/template.h"
 
 #include <cstddef>
 #include <cstdint>

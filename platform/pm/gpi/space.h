@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <vector>
 
 namespace zvx::pm {
@@ -14,6 +16,8 @@ constexpr int colour_table_size = 256;
 
 struct PresentationSpace {
   Surface* surface = nullptr;
+  std::shared_ptr<SharedSurface> shared;  // set for the spaces of windows
+  bool window_gone = false;                // its window was destroyed
   POINTL origin;  // window's bottom-left on the surface, y upward
   RECTL clip;     // window coordinates, already within the surface
 
@@ -77,6 +81,25 @@ struct PresentationSpace {
 // The space behind a handle, or null. The caller must be the one thread that
 // uses the space.
 PresentationSpace* find_space(HPS hps);
+
+// The space behind a handle with its pixels locked for the length of one
+// call; empty when there is no such space or its window is gone.
+class LockedSpace {
+public:
+  explicit LockedSpace(HPS hps) : ps_(find_space(hps)) {
+    if (ps_ && ps_->shared) {
+      lock_ = std::unique_lock(ps_->shared->lock);
+      if (!ps_->shared->alive || ps_->window_gone) ps_ = nullptr;
+    }
+  }
+  explicit operator bool() const { return ps_ != nullptr; }
+  PresentationSpace* operator->() const { return ps_; }
+  PresentationSpace& operator*() const { return *ps_; }
+
+private:
+  PresentationSpace* ps_;
+  std::unique_lock<std::recursive_mutex> lock_;
+};
 
 // Integer clamp of a real coordinate (figures far outside any surface are
 // cut to this range before rasterising).

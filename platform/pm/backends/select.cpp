@@ -2,7 +2,7 @@
 // variable the X11 display is used, and without a display nothing is shown:
 // the headless backend is only ever taken when asked for, so a program
 // started without a display fails cleanly instead of running unseen.
-#include "platform/pm/backend.h"
+#include "platform/pm/backends/backend.h"
 
 #include <cstdlib>
 #include <string_view>

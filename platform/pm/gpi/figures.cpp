@@ -2,7 +2,7 @@
 // end points, boxes, arcs and fills. Every figure is gathered as a set of
 // distinct pixels before it is painted, so a figure touches each pixel once
 // and an inverting figure drawn twice leaves the surface as it was.
-#include "platform/pm/gpi_space.h"
+#include "platform/pm/gpi/space.h"
 
 #include <algorithm>
 #include <cmath>
@@ -345,9 +345,20 @@ HPS GpiCreateSurfacePS(pm::Surface* surface, POINTL origin, const RECTL& clip) {
   return handle;
 }
 
+HPS GpiCreateSharedSurfacePS(std::shared_ptr<pm::SharedSurface> surface, POINTL origin,
+                             const RECTL& clip) {
+  if (!surface) return 0;
+  std::lock_guard pixels(surface->lock);
+  if (!surface->alive) return 0;
+  HPS hps = GpiCreateSurfacePS(&surface->pixels, origin, clip);
+  if (PresentationSpace* ps = find_space(hps)) ps->shared = std::move(surface);
+  return hps;
+}
+
 bool GpiBindSurface(HPS hps, pm::Surface* surface, POINTL origin, const RECTL& clip) {
-  auto* ps = find_space(hps);
+  pm::LockedSpace ps(hps);
   if (!ps || !surface) return false;
+  ps->shared.reset();
   ps->surface = surface;
   ps->origin = origin;
   ps->set_clip(clip);
@@ -355,7 +366,7 @@ bool GpiBindSurface(HPS hps, pm::Surface* surface, POINTL origin, const RECTL& c
 }
 
 bool GpiIntersectClip(HPS hps, const RECTL& clip) {
-  auto* ps = find_space(hps);
+  pm::LockedSpace ps(hps);
   if (!ps) return false;
   ps->set_clip(RECTL{std::max(clip.xLeft, ps->clip.xLeft), std::max(clip.yBottom, ps->clip.yBottom),
                      std::min(clip.xRight, ps->clip.xRight), std::min(clip.yTop, ps->clip.yTop)});
@@ -363,7 +374,7 @@ bool GpiIntersectClip(HPS hps, const RECTL& clip) {
 }
 
 bool GpiQueryClipBox(HPS hps, RECTL* clip) {
-  auto* ps = find_space(hps);
+  pm::LockedSpace ps(hps);
   if (!ps || !clip) return false;
   *clip = ps->clip;
   return true;
@@ -382,7 +393,7 @@ bool GpiDestroyPS(HPS hps) {
 }
 
 bool GpiResetPS(HPS hps) {
-  auto* ps = find_space(hps);
+  pm::LockedSpace ps(hps);
   if (!ps) return false;
   ps->reset();
   return true;
@@ -390,7 +401,7 @@ bool GpiResetPS(HPS hps) {
 
 bool GpiCreateLogColorTable(HPS hps, ULONG options, LONG format, LONG start, LONG count,
                             const LONG* table) {
-  auto* ps = find_space(hps);
+  pm::LockedSpace ps(hps);
   if (!ps || count < 0 || (count > 0 && !table)) return false;
   auto entry_ok = [](LONG index, LONG rgb) {
     return index >= 0 && index < pm::colour_table_size && rgb >= 0 && rgb <= 0xFFFFFF;
@@ -429,7 +440,7 @@ bool GpiCreateLogColorTable(HPS hps, ULONG options, LONG format, LONG start, LON
 }
 
 LONG GpiQueryRGBColor(HPS hps, ULONG, LONG colour) {
-  auto* ps = find_space(hps);
+  pm::LockedSpace ps(hps);
   std::uint32_t rgb = 0;
   if (!ps || !ps->resolve(colour, false, rgb)) return CLR_ERROR;
   return LONG(rgb);
@@ -441,16 +452,16 @@ namespace {
 // acceptable.
 template <typename T, typename Check>
 bool set_attribute(HPS hps, T PresentationSpace::*field, T value, Check ok) {
-  auto* ps = find_space(hps);
+  pm::LockedSpace ps(hps);
   if (!ps || !ok(*ps, value)) return false;
-  ps->*field = value;
+  (*ps).*field = value;
   return true;
 }
 
 template <typename T>
 T query_attribute(HPS hps, T PresentationSpace::*field, T error) {
-  auto* ps = find_space(hps);
-  return ps ? ps->*field : error;
+  pm::LockedSpace ps(hps);
+  return ps ? (*ps).*field : error;
 }
 
 }  // namespace
@@ -541,21 +552,21 @@ LONG GpiQueryPattern(HPS hps) {
 }
 
 bool GpiSetArcParams(HPS hps, const ARCPARAMS* params) {
-  auto* ps = find_space(hps);
+  pm::LockedSpace ps(hps);
   if (!ps || !params) return false;
   ps->arc = *params;
   return true;
 }
 
 bool GpiQueryArcParams(HPS hps, ARCPARAMS* params) {
-  auto* ps = find_space(hps);
+  pm::LockedSpace ps(hps);
   if (!ps || !params) return false;
   *params = ps->arc;
   return true;
 }
 
 bool GpiMove(HPS hps, const POINTL* point) {
-  auto* ps = find_space(hps);
+  pm::LockedSpace ps(hps);
   if (!ps || !point) return false;
   ps->position = *point;
   return true;
@@ -564,14 +575,14 @@ bool GpiMove(HPS hps, const POINTL* point) {
 bool GpiSetCurrentPosition(HPS hps, const POINTL* point) { return GpiMove(hps, point); }
 
 bool GpiQueryCurrentPosition(HPS hps, POINTL* point) {
-  auto* ps = find_space(hps);
+  pm::LockedSpace ps(hps);
   if (!ps || !point) return false;
   *point = ps->position;
   return true;
 }
 
 bool GpiLine(HPS hps, const POINTL* point) {
-  auto* ps = find_space(hps);
+  pm::LockedSpace ps(hps);
   if (!ps || !point) return false;
   Figure figure(*ps);
   figure.line(ps->position, *point, false);
@@ -581,7 +592,7 @@ bool GpiLine(HPS hps, const POINTL* point) {
 }
 
 bool GpiPolyLine(HPS hps, LONG count, const POINTL* points) {
-  auto* ps = find_space(hps);
+  pm::LockedSpace ps(hps);
   if (!ps || count < 0 || (count > 0 && !points)) return false;
   if (count == 0) return true;
   std::vector<POINTL> all{ps->position};
@@ -594,7 +605,7 @@ bool GpiPolyLine(HPS hps, LONG count, const POINTL* points) {
 }
 
 bool GpiBox(HPS hps, LONG control, const POINTL* corner, LONG hround, LONG vround) {
-  auto* ps = find_space(hps);
+  pm::LockedSpace ps(hps);
   if (!ps || !corner || control < DRO_FILL || control > DRO_OUTLINEFILL) return false;
   LONG x0 = std::min(ps->position.x, corner->x), x1 = std::max(ps->position.x, corner->x);
   LONG y0 = std::min(ps->position.y, corner->y), y1 = std::max(ps->position.y, corner->y);
@@ -638,7 +649,7 @@ bool GpiBox(HPS hps, LONG control, const POINTL* corner, LONG hround, LONG vroun
 }
 
 bool GpiFullArc(HPS hps, LONG control, FIXED multiplier) {
-  auto* ps = find_space(hps);
+  pm::LockedSpace ps(hps);
   if (!ps || control < DRO_FILL || control > DRO_OUTLINEFILL || multiplier < 0) return false;
   pm::Ellipse ellipse(ps->arc, ps->position, multiplier);
   Figure figure(*ps);
@@ -649,7 +660,7 @@ bool GpiFullArc(HPS hps, LONG control, FIXED multiplier) {
 }
 
 bool GpiPartialArc(HPS hps, const POINTL* centre, FIXED multiplier, FIXED start, FIXED sweep) {
-  auto* ps = find_space(hps);
+  pm::LockedSpace ps(hps);
   if (!ps || !centre || multiplier < 0) return false;
   pm::Ellipse ellipse(ps->arc, *centre, multiplier);
   std::vector<POINTL> points{ps->position};
@@ -682,27 +693,27 @@ void fill_rect(PresentationSpace& ps, const RECTL& rect, std::uint32_t rgb) {
 }  // namespace
 
 bool GpiErase(HPS hps) {
-  auto* ps = find_space(hps);
+  pm::LockedSpace ps(hps);
   if (!ps) return false;
   fill_rect(*ps, ps->clip, ps->rgb_mode ? 0xFFFFFF : ps->table[CLR_BACKGROUND]);
   return true;
 }
 
 bool GpiSetPel(HPS hps, const POINTL* point) {
-  auto* ps = find_space(hps);
+  pm::LockedSpace ps(hps);
   if (!ps || !point) return false;
   ps->plot(point->x, point->y, ps->foreground_rgb(), ps->mix);
   return true;
 }
 
 LONG GpiQueryPel(HPS hps, const POINTL* point) {
-  auto* ps = find_space(hps);
+  pm::LockedSpace ps(hps);
   if (!ps || !point || !ps->inside(point->x, point->y)) return CLR_ERROR;
   return LONG(ps->pixel(point->x, point->y));
 }
 
 bool WinFillRect(HPS hps, const RECTL* rect, LONG colour) {
-  auto* ps = find_space(hps);
+  pm::LockedSpace ps(hps);
   std::uint32_t rgb = 0;
   if (!ps || !rect || !ps->resolve(colour, true, rgb)) return false;
   fill_rect(*ps, *rect, rgb);

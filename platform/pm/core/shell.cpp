@@ -1,6 +1,6 @@
 // Frame resources that programs do not have yet (menus, accelerators,
 // pointers), the shell's start request and the window list.
-#include "platform/pm/core.h"
+#include "platform/pm/core/core.h"
 
 #include <cstring>
 

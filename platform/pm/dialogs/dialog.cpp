@@ -1,8 +1,8 @@
 // Dialogs: building them from templates, the modal loop, the default dialog
 // procedure with its keyboard interface, the standard window and the
 // message box.
-#include "platform/pm/core.h"
-#include "platform/pm/dlg_template.h"
+#include "platform/pm/core/core.h"
+#include "platform/pm/dialogs/template.h"
 
 #include <algorithm>
 #include <cstring>

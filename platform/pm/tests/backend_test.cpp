@@ -2,7 +2,7 @@
 // the selection by ZVX_PM_BACKEND, and the X11 backend under a private Xvfb
 // (pixels shown, input and the window manager's close request delivered).
 #include "support/run.h"
-#include "platform/pm/backend.h"
+#include "platform/pm/backends/backend.h"
 #include "platform/pmgpi.h"
 
 #include <gtest/gtest.h>
@@ -14,7 +14,7 @@
 #include <mutex>
 #include <vector>
 
-#include "platform/pm/xvfb_fixture.h"
+#include "platform/pm/tests/xvfb_fixture.h"
 #include "support/scratch.h"
 
 namespace zvx {

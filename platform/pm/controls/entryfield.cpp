@@ -1,0 +1,353 @@
+// The single-line entry field: editing, selection, scrolling and the EN_*
+// notifications to its owner.
+#include "platform/pm/controls/controls.h"
+
+#include <algorithm>
+
+namespace zvx::pm {
+
+// --- Entry field -----------------------------------------------------------------------------
+
+namespace {
+
+struct EntryData : ControlData {
+  USHORT limit = 32;
+  USHORT anchor = 0, cursor = 0;  // selection (byte offsets)
+  USHORT first = 0;
+  bool readonly = false;
+  bool changed = false;
+  bool insert = true;
+};
+
+// Byte offsets step over whole UTF-8 sequences.
+std::size_t next_char(const std::string& s, std::size_t i) {
+  if (i >= s.size()) return s.size();
+  ++i;
+  while (i < s.size() && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) ++i;
+  return i;
+}
+std::size_t prev_char(const std::string& s, std::size_t i) {
+  if (i == 0) return 0;
+  --i;
+  while (i > 0 && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) --i;
+  return i;
+}
+
+// Cuts text to at most `limit` bytes without splitting a character.
+void truncate_utf8(std::string& text, std::size_t limit) {
+  if (text.size() <= limit) return;
+  std::size_t n = limit;
+  while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
+  text.resize(n);
+}
+
+void utf8_append(std::string& out, char32_t cp) {
+  if (cp < 0x80) out += char(cp);
+  else if (cp < 0x800) out += char(0xC0 | (cp >> 6)), out += char(0x80 | (cp & 0x3F));
+  else out += char(0xE0 | (cp >> 12)), out += char(0x80 | ((cp >> 6) & 0x3F)), out += char(0x80 | (cp & 0x3F));
+}
+
+// Stores new text directly (the default procedure does the bookkeeping),
+// marks the field changed and tells the owner.
+void replace_text(HWND hwnd, const std::string& text, USHORT cursor) {
+  Core& c = core();
+  {
+    std::lock_guard lk(c.lock);
+    Window* w = c.find(hwnd);
+    auto* d = data_of<EntryData>(hwnd);
+    if (!w || !d) return;
+    w->text = text;
+    d->anchor = d->cursor = std::min<USHORT>(cursor, USHORT(text.size()));
+    d->changed = true;
+  }
+  WinInvalidateRect(hwnd, nullptr, false);
+  notify(hwnd, EN_CHANGE);
+}
+
+EntryData snapshot(HWND hwnd) {
+  Core& c = core();
+  std::lock_guard lk(c.lock);
+  auto* d = data_of<EntryData>(hwnd);
+  return d ? *d : EntryData{};
+}
+
+void set_sel(HWND hwnd, USHORT anchor, USHORT cursor) {
+  Core& c = core();
+  {
+    std::lock_guard lk(c.lock);
+    auto* d = data_of<EntryData>(hwnd);
+    Window* w = c.find(hwnd);
+    if (!d || !w) return;
+    USHORT len = USHORT(std::min<std::size_t>(w->text.size(), 0xFFFF));
+    d->anchor = std::min(anchor, len);
+    d->cursor = std::min(cursor, len);
+  }
+  WinInvalidateRect(hwnd, nullptr, false);
+}
+
+bool edit_key(HWND hwnd, USHORT flags, USHORT ch, USHORT vk) {
+  EntryData d = snapshot(hwnd);
+  std::string text = WinQueryWindowString(hwnd);
+  std::size_t lo = std::min(d.anchor, d.cursor), hi = std::max(d.anchor, d.cursor);
+  bool shift = flags & KC_SHIFT;
+  if (flags & KC_VIRTUALKEY) {
+    switch (vk) {
+      case VK_LEFT: {
+        USHORT to = USHORT(prev_char(text, d.cursor));
+        set_sel(hwnd, shift ? d.anchor : to, to);
+        return true;
+      }
+      case VK_RIGHT: {
+        USHORT to = USHORT(next_char(text, d.cursor));
+        set_sel(hwnd, shift ? d.anchor : to, to);
+        return true;
+      }
+      case VK_HOME: set_sel(hwnd, shift ? d.anchor : 0, 0); return true;
+      case VK_END: set_sel(hwnd, shift ? d.anchor : USHORT(text.size()), USHORT(text.size())); return true;
+      case VK_INSERT: {
+        Core& c = core();
+        {
+          std::lock_guard lk(c.lock);
+          if (auto* p = data_of<EntryData>(hwnd)) p->insert = !p->insert;
+        }
+        notify(hwnd, EN_INSERTMODETOGGLE);
+        return true;
+      }
+      case VK_BACKSPACE:
+      case VK_DELETE: {
+        if (d.readonly) return true;
+        if (lo == hi) {
+          if (vk == VK_BACKSPACE) lo = prev_char(text, lo);
+          else hi = next_char(text, hi);
+        }
+        if (lo == hi) return true;
+        text.erase(lo, hi - lo);
+        replace_text(hwnd, text, USHORT(lo));
+        return true;
+      }
+      default: break;
+    }
+  }
+  if ((flags & KC_CHAR) && ch >= 0x20 && ch != 0x7F && !(flags & (KC_CTRL | KC_ALT))) {
+    if (d.readonly) return true;
+    std::string add;
+    utf8_append(add, ch);
+    text.erase(lo, hi - lo);
+    if (!d.insert && lo == hi && lo < text.size()) text.erase(lo, next_char(text, lo) - lo);
+    if (text.size() + add.size() > d.limit) {
+      notify(hwnd, EN_OVERFLOW);
+      return true;
+    }
+    text.insert(lo, add);
+    replace_text(hwnd, text, USHORT(lo + add.size()));
+    return true;
+  }
+  return false;
+}
+
+LONG width_of(const std::string& text, std::size_t from, std::size_t to) {
+  return pm_text_width(DEFAULT_FONT_POINTS, FONT_NORMAL, std::string_view(text).substr(from, to - from));
+}
+
+// The first character shown, moved so that the cursor stays in sight.
+std::size_t scroll_to_cursor(HWND hwnd, const std::string& text, LONG width) {
+  Core& c = core();
+  std::lock_guard lk(c.lock);
+  auto* d = data_of<EntryData>(hwnd);
+  if (!d) return 0;
+  std::size_t first = std::min<std::size_t>(d->first, text.size());
+  std::size_t cursor = std::min<std::size_t>(d->cursor, text.size());
+  if (cursor < first) first = cursor;
+  while (first < cursor && width_of(text, first, cursor) >= width) first = next_char(text, first);
+  d->first = USHORT(first);
+  return first;
+}
+
+// The character boundary nearest to x (pixels from the text's left edge).
+std::size_t offset_at(const std::string& text, std::size_t first, LONG x) {
+  std::size_t best = first;
+  for (std::size_t i = first; i < text.size();) {
+    std::size_t next = next_char(text, i);
+    LONG mid = (width_of(text, first, i) + width_of(text, first, next)) / 2;
+    if (x < mid) break;
+    best = i = next;
+  }
+  return best;
+}
+
+void paint_entry(HWND hwnd) {
+  ULONG style = style_of(hwnd);
+  EntryData d = snapshot(hwnd);
+  std::string text = WinQueryWindowString(hwnd);
+  if (style & ES_UNREADABLE) text.assign(text.size(), '*');
+  bool focused = WinQueryFocus(HWND_DESKTOP) == hwnd;
+  RECTL r;
+  HPS hps = begin_rgb_paint(hwnd, r);
+  LONG back = back_colour(hwnd, sys_rgb(SYSCLR_WINDOW));
+  LONG fore = (style & WS_DISABLED) ? sys_rgb(SYSCLR_BUTTONDARK) : text_colour(hwnd);
+  WinFillRect(hps, &r, sys_rgb(SYSCLR_DIALOGBACKGROUND));
+  RECTL field = r;
+  if (style & ES_MARGIN) {
+    draw_bevel(hps, r, false);
+    field = {r.xLeft + 1, r.yBottom + 1, r.xRight - 1, r.yTop - 1};
+  }
+  WinFillRect(hps, &field, back);
+  RECTL inner{field.xLeft + 2, field.yBottom, field.xRight - 2, field.yTop};
+  std::size_t first = scroll_to_cursor(hwnd, text, inner.xRight - inner.xLeft);
+  std::string shown = text.substr(first);
+  WinDrawText(hps, -1, shown.c_str(), &inner, fore, back, DT_LEFT | DT_VCENTER);
+  if (focused) {
+    std::size_t lo = std::min(d.anchor, d.cursor), hi = std::max(d.anchor, d.cursor);
+    LONG h = dialog_units().char_height;
+    LONG y0 = (inner.yBottom + inner.yTop - h) / 2;
+    if (lo != hi && hi > first) {
+      // The selection shows inverted.
+      LONG x0 = inner.xLeft + pm_text_width(DEFAULT_FONT_POINTS, FONT_NORMAL,
+                                            std::string_view(text).substr(first, std::max(lo, first) - first));
+      LONG x1 = inner.xLeft + pm_text_width(DEFAULT_FONT_POINTS, FONT_NORMAL,
+                                            std::string_view(text).substr(first, hi - first));
+      GpiSetMix(hps, FM_INVERT);
+      POINTL p{x0, y0};
+      GpiMove(hps, &p);
+      POINTL q{std::min(x1, inner.xRight) - 1, y0 + h - 1};
+      GpiBox(hps, DRO_FILL, &q, 0, 0);
+      GpiSetMix(hps, FM_OVERPAINT);
+    }
+    if (d.cursor >= first) {
+      LONG x = inner.xLeft + pm_text_width(DEFAULT_FONT_POINTS, FONT_NORMAL,
+                                           std::string_view(text).substr(first, d.cursor - first));
+      RECTL caret{x, y0, x + 1, y0 + h};
+      WinFillRect(hps, &caret, fore);
+    }
+  }
+  WinEndPaint(hps);
+}
+
+}  // namespace
+
+MRESULT entry_proc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+  Core& c = core();
+  switch (msg) {
+    case WM_CREATE: {
+      attach_data<EntryData>(hwnd);
+      auto* efd = static_cast<const ENTRYFDATA*>(mp1);
+      std::lock_guard lk(c.lock);
+      auto* d = data_of<EntryData>(hwnd);
+      Window* w = c.find(hwnd);
+      if (efd) d->limit = efd->cchEditLimit, d->anchor = efd->ichMinSel, d->cursor = efd->ichMaxSel;
+      d->readonly = w->style & ES_READONLY;
+      truncate_utf8(w->text, d->limit);
+      return nullptr;
+    }
+    case WM_PAINT:
+      paint_entry(hwnd);
+      return nullptr;
+    case WM_SETWINDOWPARAMS: {
+      auto* wp = static_cast<const WNDPARAMS*>(mp1);
+      if (!wp || !(wp->fsStatus & WPM_TEXT)) return nullptr;
+      std::string text(wp->pszText ? wp->pszText : "", wp->pszText ? wp->cchText : 0);
+      truncate_utf8(text, snapshot(hwnd).limit);
+      replace_text(hwnd, text, 0);
+      return MRFROMLONG(1);
+    }
+    case WM_CHAR: {
+      USHORT flags = SHORT1FROMMP(mp1);
+      if (!(flags & KC_KEYUP) && !(style_of(hwnd) & WS_DISABLED) &&
+          edit_key(hwnd, flags, SHORT1FROMMP(mp2), SHORT2FROMMP(mp2)))
+        return MRFROMLONG(1);
+      return WinDefWindowProc(hwnd, msg, mp1, mp2);
+    }
+    case WM_BUTTON1DOWN: {
+      WinSetFocus(HWND_DESKTOP, hwnd);
+      // The cursor goes where the pointer is (after focusing selected all).
+      std::string text = WinQueryWindowString(hwnd);
+      LONG margin = (style_of(hwnd) & ES_MARGIN) ? 3 : 2;
+      USHORT at = USHORT(offset_at(text, snapshot(hwnd).first, SHORT(SHORT1FROMMP(mp1)) - margin));
+      set_sel(hwnd, at, at);
+      return MRFROMLONG(1);
+    }
+    case WM_SETFOCUS: {
+      bool gained = LONGFROMMP(mp2);
+      if (gained) {
+        std::string text = WinQueryWindowString(hwnd);
+        set_sel(hwnd, 0, USHORT(text.size()));
+      }
+      WinInvalidateRect(hwnd, nullptr, false);
+      notify(hwnd, gained ? EN_SETFOCUS : EN_KILLFOCUS);
+      return nullptr;
+    }
+    case WM_QUERYDLGCODE:
+      return MRFROMLONG(DLGC_ENTRYFIELD);
+    case EM_QUERYCHANGED: {
+      std::lock_guard lk(c.lock);
+      auto* d = data_of<EntryData>(hwnd);
+      bool changed = d && d->changed;
+      if (d) d->changed = false;
+      return MRFROMLONG(changed);
+    }
+    case EM_QUERYSEL: {
+      EntryData d = snapshot(hwnd);
+      return MRFROM2SHORT(std::min(d.anchor, d.cursor), std::max(d.anchor, d.cursor));
+    }
+    case EM_SETSEL:
+      set_sel(hwnd, SHORT1FROMMP(mp1), SHORT2FROMMP(mp1));
+      return MRFROMLONG(1);
+    case EM_SETTEXTLIMIT: {
+      std::lock_guard lk(c.lock);
+      if (auto* d = data_of<EntryData>(hwnd)) d->limit = SHORT1FROMMP(mp1);
+      return MRFROMLONG(1);
+    }
+    case EM_CLEAR: {
+      EntryData d = snapshot(hwnd);
+      if (d.readonly || d.anchor == d.cursor) return MRFROMLONG(1);
+      std::string text = WinQueryWindowString(hwnd);
+      std::size_t lo = std::min(d.anchor, d.cursor), hi = std::max(d.anchor, d.cursor);
+      text.erase(lo, hi - lo);
+      replace_text(hwnd, text, USHORT(lo));
+      return MRFROMLONG(1);
+    }
+    case EM_CUT:
+    case EM_COPY:
+    case EM_PASTE:
+      return nullptr;  // no clipboard yet
+    case EM_QUERYFIRSTCHAR:
+      return MRFROMLONG(snapshot(hwnd).first);
+    case EM_SETFIRSTCHAR: {
+      {
+        std::lock_guard lk(c.lock);
+        if (auto* d = data_of<EntryData>(hwnd)) d->first = SHORT1FROMMP(mp1);
+      }
+      WinInvalidateRect(hwnd, nullptr, false);
+      return MRFROMLONG(1);
+    }
+    case EM_QUERYREADONLY:
+      return MRFROMLONG(snapshot(hwnd).readonly);
+    case EM_SETREADONLY: {
+      bool old;
+      {
+        std::lock_guard lk(c.lock);
+        auto* d = data_of<EntryData>(hwnd);
+        old = d && d->readonly;
+        if (d) d->readonly = SHORT1FROMMP(mp1);
+      }
+      return MRFROMLONG(old);
+    }
+    case EM_SETINSERTMODE: {
+      bool old;
+      {
+        std::lock_guard lk(c.lock);
+        auto* d = data_of<EntryData>(hwnd);
+        old = d && d->insert;
+        if (d) d->insert = SHORT1FROMMP(mp1);
+      }
+      return MRFROMLONG(old);
+    }
+    case WM_ENABLE:
+      WinInvalidateRect(hwnd, nullptr, false);
+      return nullptr;
+    default:
+      return WinDefWindowProc(hwnd, msg, mp1, mp2);
+  }
+}
+
+}  // namespace zvx::pm
