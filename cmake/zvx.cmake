@@ -63,16 +63,20 @@ if(ZVX_TESTS)
   include(GoogleTest)
 endif()
 
-# zvx_resources(TARGET FILES...): checks each dialog template file (.zrc) at
-# build time (a malformed one fails the build with its line number) and
-# embeds it into TARGET, whose WinLoadDlg then finds its dialogs by number.
+# zvx_resources(TARGET FILES...): checks each resource file (.zrc: dialogs,
+# menus, accelerator and help tables, images) at build time (a malformed one
+# fails the build with its line number) and embeds it into TARGET, whose
+# WinLoadDlg, WinLoadMenu, WinLoadAccelTable, ... then find them by number.
 function(zvx_resources target)
   foreach(source ${ARGN})
     get_filename_component(name ${source} NAME_WE)
+    get_filename_component(folder ${source} DIRECTORY)
+    # The images a resource file names sit beside it.
+    file(GLOB images CONFIGURE_DEPENDS ${folder}/*.png)
     set(generated ${CMAKE_CURRENT_BINARY_DIR}/${target}_${name}.zrc.cpp)
     add_custom_command(OUTPUT ${generated}
-      COMMAND zrc ${source} --embed ${generated}
-      DEPENDS zrc ${source}
+      COMMAND zrc -EMBED ${generated} ${source}
+      DEPENDS zrc ${source} ${images}
       COMMENT "Checking and embedding ${name}.zrc")
     target_sources(${target} PRIVATE ${generated})
   endforeach()

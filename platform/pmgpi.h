@@ -78,6 +78,8 @@ struct SharedSurface {
 os::APIRET write_png(const Surface& surface, const std::string& path);
 // Reads an 8-bit RGB or RGBA PNG (alpha ignored) into `surface`.
 os::APIRET read_png(const std::string& path, Surface& surface);
+// The same from the bytes of a PNG file (resources embedded in a program).
+os::APIRET decode_png(const std::string& bytes, Surface& surface);
 
 }  // namespace zvx::pm
 
@@ -278,6 +280,11 @@ bool GpiQueryTextBox(HPS hps, LONG count, const char* text, LONG points, POINTL*
 // Advance width of the text in pixels, for a space's font or a given font.
 LONG pm_text_width(HPS hps, std::string_view text);
 LONG pm_text_width(LONG points, ULONG style, std::string_view text);
+// The lines of `text` as drawn in `width` pixels: broken at line ends, then
+// between words, and inside a word that is wider than the line on its own.
+// With `mnemonic` a "~" takes no room.
+std::vector<std::string> pm_wrap_text(LONG points, ULONG style, std::string_view text, LONG width,
+                                      bool mnemonic = false);
 // Draws text into `rect` (DT_LEFT/CENTER/RIGHT, DT_TOP/VCENTER/BOTTOM;
 // DT_MNEMONIC: "~" underlines the next character; DT_WORDBREAK: draws the
 // words that fit on the first line and returns how many bytes it drew;

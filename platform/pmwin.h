@@ -38,6 +38,21 @@ inline USHORT SHORT2FROMMP(MPARAM m) { return USHORT(LONGFROMMP(m) >> 16); }
 inline std::uint8_t CHAR3FROMMP(MPARAM m) { return std::uint8_t(LONGFROMMP(m) >> 16); }
 inline std::uint8_t CHAR4FROMMP(MPARAM m) { return std::uint8_t(LONGFROMMP(m) >> 24); }
 inline void* PVOIDFROMMP(MPARAM m) { return m; }
+// WM_CHAR's second parameter: the character in the low word and the virtual
+// key in the high word, as everywhere. A character above U+FFFF does not fit
+// the low word, which then holds U+FFFD; the whole code point of every
+// character is also kept above the low 32 bits (parameters are 64-bit here),
+// and CHARFROMMP returns it.
+inline MPARAM MPFROMCHARKEY(char32_t character, USHORT vkey) {
+  USHORT low = character > 0xFFFF ? USHORT(0xFFFD) : USHORT(character);
+  return reinterpret_cast<MPARAM>(std::uintptr_t(ULONG(low) | ULONG(vkey) << 16) |
+                                  std::uintptr_t(character) << 32);
+}
+inline char32_t CHARFROMMP(MPARAM m) {
+  auto v = reinterpret_cast<std::uintptr_t>(m);
+  char32_t whole = char32_t(v >> 32);
+  return whole ? whole : char32_t(v & 0xFFFF);
+}
 inline MRESULT MRFROMLONG(ULONG v) { return MPFROMLONG(v); }
 inline MRESULT MRFROMSHORT(USHORT v) { return MPFROMLONG(v); }
 inline MRESULT MRFROM2SHORT(USHORT lo, USHORT hi) { return MPFROM2SHORT(lo, hi); }
@@ -139,8 +154,70 @@ inline constexpr ULONG SM_SETHANDLE = 0x0100;
 inline constexpr ULONG SM_QUERYHANDLE = 0x0101;
 inline constexpr ULONG TBM_SETHILITE = 0x01E3;
 inline constexpr ULONG TBM_QUERYHILITE = 0x01E4;
+// Menu messages.
+inline constexpr ULONG MM_INSERTITEM = 0x0180;
+inline constexpr ULONG MM_DELETEITEM = 0x0181;
+inline constexpr ULONG MM_QUERYITEM = 0x0182;
+inline constexpr ULONG MM_SETITEM = 0x0183;
+inline constexpr ULONG MM_QUERYITEMCOUNT = 0x0184;
+inline constexpr ULONG MM_STARTMENUMODE = 0x0185;
+inline constexpr ULONG MM_ENDMENUMODE = 0x0186;
+inline constexpr ULONG MM_REMOVEITEM = 0x0188;
+inline constexpr ULONG MM_SELECTITEM = 0x0189;
+inline constexpr ULONG MM_QUERYSELITEMID = 0x018A;
+inline constexpr ULONG MM_QUERYITEMTEXT = 0x018B;
+inline constexpr ULONG MM_QUERYITEMTEXTLENGTH = 0x018C;
+inline constexpr ULONG MM_SETITEMHANDLE = 0x018D;
+inline constexpr ULONG MM_SETITEMTEXT = 0x018E;
+inline constexpr ULONG MM_ITEMPOSITIONFROMID = 0x018F;
+inline constexpr ULONG MM_ITEMIDFROMPOSITION = 0x0190;
+inline constexpr ULONG MM_QUERYITEMATTR = 0x0191;
 inline constexpr ULONG MM_SETITEMATTR = 0x0192;
-inline constexpr ULONG MM_QUERYITEMATTR = 0x0193;
+inline constexpr ULONG MM_ISITEMVALID = 0x0193;
+inline constexpr ULONG MM_QUERYITEMRECT = 0x0194;
+inline constexpr ULONG WM_INITMENU = 0x0033;
+inline constexpr ULONG WM_MENUSELECT = 0x0034;
+inline constexpr ULONG WM_MENUEND = 0x0035;
+
+// Spin-button messages, notifications, query flags and styles.
+inline constexpr ULONG SPBM_OVERRIDESETLIMITS = 0x0200;
+inline constexpr ULONG SPBM_QUERYLIMITS = 0x0201;
+inline constexpr ULONG SPBM_SETTEXTLIMIT = 0x0202;
+inline constexpr ULONG SPBM_SPINUP = 0x0203;
+inline constexpr ULONG SPBM_SPINDOWN = 0x0204;
+inline constexpr ULONG SPBM_QUERYVALUE = 0x0205;
+inline constexpr ULONG SPBM_SETARRAY = 0x0206;
+inline constexpr ULONG SPBM_SETLIMITS = 0x0207;
+inline constexpr ULONG SPBM_SETCURRENTVALUE = 0x0208;
+inline constexpr ULONG SPBM_SETMASTER = 0x0209;
+inline constexpr USHORT SPBN_UPARROW = 0x020A;
+inline constexpr USHORT SPBN_DOWNARROW = 0x020B;
+inline constexpr USHORT SPBN_ENDSPIN = 0x020C;
+inline constexpr USHORT SPBN_CHANGE = 0x020D;
+inline constexpr USHORT SPBN_SETFOCUS = 0x020E;
+inline constexpr USHORT SPBN_KILLFOCUS = 0x020F;
+inline constexpr USHORT SPBQ_UPDATEIFVALID = 0;
+inline constexpr USHORT SPBQ_ALWAYSUPDATE = 1;
+inline constexpr USHORT SPBQ_DONOTUPDATE = 3;
+inline constexpr ULONG SPBS_ALLCHARACTERS = 0x0000;
+inline constexpr ULONG SPBS_NUMERICONLY = 0x0001;
+inline constexpr ULONG SPBS_READONLY = 0x0002;
+inline constexpr ULONG SPBS_JUSTRIGHT = 0x0004;
+inline constexpr ULONG SPBS_JUSTLEFT = 0x0008;
+inline constexpr ULONG SPBS_JUSTCENTER = 0x000C;
+inline constexpr ULONG SPBS_MASTER = 0x0010;
+inline constexpr ULONG SPBS_NOBORDER = 0x0020;
+inline constexpr ULONG SPBS_PADWITHZEROS = 0x0080;
+inline constexpr ULONG SPBS_FASTSPIN = 0x0100;
+// Creation data of a spin button.
+struct SPBCDATA {
+  ULONG cbSize = sizeof(SPBCDATA);
+  ULONG ulTextLimit = 0;
+  LONG lLowerLimit = 0;
+  LONG lUpperLimit = 0;
+  ULONG idMasterSpb = 0;
+  void* pHWXCtlData = nullptr;
+};
 
 // Notification codes (WM_CONTROL, high word of mp1).
 inline constexpr USHORT BN_CLICKED = 1;
@@ -410,6 +487,39 @@ struct CREATESTRUCT {
   const char* pszClass = nullptr;
   HWND hwndParent = 0;
 };
+
+// Menu item styles.
+inline constexpr USHORT MIS_TEXT = 0x0001;
+inline constexpr USHORT MIS_BITMAP = 0x0002;
+inline constexpr USHORT MIS_SEPARATOR = 0x0004;
+inline constexpr USHORT MIS_OWNERDRAW = 0x0008;
+inline constexpr USHORT MIS_SUBMENU = 0x0010;
+inline constexpr USHORT MIS_SYSCOMMAND = 0x0040;
+inline constexpr USHORT MIS_HELP = 0x0080;
+inline constexpr USHORT MIS_STATIC = 0x0100;
+inline constexpr USHORT MIS_BREAK = 0x0400;
+inline constexpr USHORT MIT_END = 0xFFFF;  // MM_INSERTITEM position: last
+inline constexpr USHORT MIT_NONE = 0xFFFF;
+inline constexpr USHORT MIT_ERROR = 0xFFFF;
+inline constexpr USHORT MID_NONE = 0xFFFF;
+struct MENUITEM {
+  SHORT iPosition = 0;
+  USHORT afStyle = 0;
+  USHORT afAttribute = 0;
+  USHORT id = 0;
+  HWND hwndSubMenu = 0;
+  ULONG hItem = 0;
+};
+// Accelerator flags.
+inline constexpr USHORT AF_CHAR = 0x0001;
+inline constexpr USHORT AF_VIRTUALKEY = 0x0002;
+inline constexpr USHORT AF_SCANCODE = 0x0004;
+inline constexpr USHORT AF_SHIFT = 0x0008;
+inline constexpr USHORT AF_CONTROL = 0x0010;
+inline constexpr USHORT AF_ALT = 0x0020;
+inline constexpr USHORT AF_LONEKEY = 0x0040;
+inline constexpr USHORT AF_SYSCOMMAND = 0x0100;
+inline constexpr USHORT AF_HELP = 0x0200;
 
 // Menu item attributes (MM_SETITEMATTR / MM_QUERYITEMATTR).
 inline constexpr USHORT MIA_NODISMISS = 0x0020;

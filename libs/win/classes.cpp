@@ -14,11 +14,11 @@ ULONG dialog_code(HWND h) { return LONGFROMMR(WinSendMsg(h, WM_QUERYDLGCODE, nul
 
 // A character that is a child's mnemonic focuses that child (and clicks it
 // when it is a button).
-bool take_mnemonic(HWND client, USHORT character) {
+bool take_mnemonic(HWND client, char32_t character) {
   HENUM children = WinBeginEnumWindows(client);
   HWND matched = 0;
   for (HWND h; !matched && (h = WinGetNextWindow(children));)
-    if (WinSendMsg(h, WM_MATCHMNEMONIC, MPFROMSHORT(character), nullptr)) matched = h;
+    if (WinSendMsg(h, WM_MATCHMNEMONIC, MPFROMLONG(ULONG(character)), nullptr)) matched = h;
   WinEndEnumWindows(children);
   if (!matched) return false;
   WinSetFocus(HWND_DESKTOP, matched);
@@ -61,7 +61,8 @@ bool navigate(HWND client, USHORT key) {
 // keyboard navigation among its controls when its style asks for it.
 MRESULT form_client_proc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
   if (msg == WM_CHAR && (WinQueryWindowULong(hwnd, QWL_STYLE) & keyboard_navigation)) {
-    USHORT flags = SHORT1FROMMP(mp1), character = SHORT1FROMMP(mp2), key = SHORT2FROMMP(mp2);
+    USHORT flags = SHORT1FROMMP(mp1), key = SHORT2FROMMP(mp2);
+    char32_t character = CHARFROMMP(mp2);
     bool down = !(flags & KC_KEYUP);
     if (down && !(flags & KC_CTRL) && character != 0 && take_mnemonic(hwnd, character))
       return MRFROMLONG(1);

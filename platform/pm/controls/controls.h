@@ -4,6 +4,9 @@
 #include "platform/pm/core/core.h"
 
 #include <cctype>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace zvx::pm {
 
@@ -57,6 +60,56 @@ inline HPS begin_rgb_paint(HWND hwnd, RECTL& rect) {
   GpiCreateLogColorTable(hps, 0, LCOLF_RGB, 0, 0, nullptr);
   WinQueryWindowRect(hwnd, &rect);
   return hps;
+}
+
+// The font a control draws with: its font presentation parameter ("9.Helv",
+// "10.Bold", inherited from the dialog) or the default.
+struct ControlFont {
+  LONG points = DEFAULT_FONT_POINTS;
+  ULONG style = FONT_NORMAL;
+};
+inline ControlFont control_font(HWND hwnd) {
+  char value[64] = {};
+  ULONG found = 0;
+  ControlFont f;
+  if (!WinQueryPresParam(hwnd, PP_FONTNAMESIZE, 0, &found, sizeof value - 1, value, 0)) return f;
+  LONG points = 0;
+  const char* p = value;
+  while (*p >= '0' && *p <= '9' && points < 1000) points = points * 10 + (*p++ - '0');
+  if (points >= 4 && points <= 72) f.points = points;
+  if (std::string_view(value).find("Bold") != std::string_view::npos) f.style = FONT_BOLD;
+  return f;
+}
+inline ControlFont select_control_font(HPS hps, HWND hwnd) {
+  ControlFont f = control_font(hwnd);
+  GpiSelectFont(hps, f.points, f.style);
+  return f;
+}
+// Height of one line of text in a font.
+inline LONG line_height(const ControlFont& f) {
+  FONTMETRICS m;
+  if (!pm_font_metrics(f.points, f.style, &m)) return dialog_units().char_height;
+  return m.lMaxBaselineExt + m.lExternalLeading;
+}
+
+// Text in a rectangle, several lines: at line ends and, with DT_WORDBREAK,
+// between words. The alignment flags place each line and the block.
+inline void draw_text_block(HPS hps, const ControlFont& f, const std::string& text, const RECTL& r,
+                            LONG fore, LONG back, ULONG flags) {
+  bool mnemonic = flags & DT_MNEMONIC;
+  std::vector<std::string> lines =
+      (flags & DT_WORDBREAK) ? pm_wrap_text(f.points, f.style, text, r.xRight - r.xLeft, mnemonic)
+                             : pm_wrap_text(f.points, f.style, text, 1 << 28, mnemonic);
+  LONG lh = line_height(f), total = lh * LONG(lines.size());
+  LONG top = r.yTop;
+  if (flags & DT_VCENTER) top = r.yBottom + (r.yTop - r.yBottom + total) / 2;
+  else if (flags & DT_BOTTOM) top = r.yBottom + total;
+  ULONG line_flags = (flags & ~(DT_WORDBREAK | DT_VCENTER | DT_BOTTOM)) | DT_TOP;
+  for (const std::string& line : lines) {
+    RECTL lr{r.xLeft, top - lh, r.xRight, top};
+    WinDrawText(hps, LONG(line.size()), line.c_str(), &lr, fore, back, line_flags);
+    top -= lh;
+  }
 }
 
 inline bool matches_mnemonic(HWND hwnd, MPARAM mp1) {

@@ -1,6 +1,7 @@
 // The single-line entry field: editing, selection, scrolling and the EN_*
 // notifications to its owner.
 #include "platform/pm/controls/controls.h"
+#include "platform/utf8.h"
 
 #include <algorithm>
 
@@ -19,33 +20,9 @@ struct EntryData : ControlData {
   bool insert = true;
 };
 
-// Byte offsets step over whole UTF-8 sequences.
-std::size_t next_char(const std::string& s, std::size_t i) {
-  if (i >= s.size()) return s.size();
-  ++i;
-  while (i < s.size() && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) ++i;
-  return i;
-}
-std::size_t prev_char(const std::string& s, std::size_t i) {
-  if (i == 0) return 0;
-  --i;
-  while (i > 0 && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) --i;
-  return i;
-}
-
-// Cuts text to at most `limit` bytes without splitting a character.
-void truncate_utf8(std::string& text, std::size_t limit) {
-  if (text.size() <= limit) return;
-  std::size_t n = limit;
-  while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
-  text.resize(n);
-}
-
-void utf8_append(std::string& out, char32_t cp) {
-  if (cp < 0x80) out += char(cp);
-  else if (cp < 0x800) out += char(0xC0 | (cp >> 6)), out += char(0x80 | (cp & 0x3F));
-  else out += char(0xE0 | (cp >> 12)), out += char(0x80 | ((cp >> 6) & 0x3F)), out += char(0x80 | (cp & 0x3F));
-}
+using os::next_utf8_boundary;
+using os::previous_utf8_boundary;
+using os::truncate_utf8;
 
 // Stores new text directly (the default procedure does the bookkeeping),
 // marks the field changed and tells the owner.
@@ -85,7 +62,7 @@ void set_sel(HWND hwnd, USHORT anchor, USHORT cursor) {
   WinInvalidateRect(hwnd, nullptr, false);
 }
 
-bool edit_key(HWND hwnd, USHORT flags, USHORT ch, USHORT vk) {
+bool edit_key(HWND hwnd, USHORT flags, char32_t ch, USHORT vk) {
   EntryData d = snapshot(hwnd);
   std::string text = WinQueryWindowString(hwnd);
   std::size_t lo = std::min(d.anchor, d.cursor), hi = std::max(d.anchor, d.cursor);
@@ -93,12 +70,12 @@ bool edit_key(HWND hwnd, USHORT flags, USHORT ch, USHORT vk) {
   if (flags & KC_VIRTUALKEY) {
     switch (vk) {
       case VK_LEFT: {
-        USHORT to = USHORT(prev_char(text, d.cursor));
+        USHORT to = USHORT(previous_utf8_boundary(text, d.cursor));
         set_sel(hwnd, shift ? d.anchor : to, to);
         return true;
       }
       case VK_RIGHT: {
-        USHORT to = USHORT(next_char(text, d.cursor));
+        USHORT to = USHORT(next_utf8_boundary(text, d.cursor));
         set_sel(hwnd, shift ? d.anchor : to, to);
         return true;
       }
@@ -117,8 +94,8 @@ bool edit_key(HWND hwnd, USHORT flags, USHORT ch, USHORT vk) {
       case VK_DELETE: {
         if (d.readonly) return true;
         if (lo == hi) {
-          if (vk == VK_BACKSPACE) lo = prev_char(text, lo);
-          else hi = next_char(text, hi);
+          if (vk == VK_BACKSPACE) lo = previous_utf8_boundary(text, lo);
+          else hi = next_utf8_boundary(text, hi);
         }
         if (lo == hi) return true;
         text.erase(lo, hi - lo);
@@ -131,9 +108,9 @@ bool edit_key(HWND hwnd, USHORT flags, USHORT ch, USHORT vk) {
   if ((flags & KC_CHAR) && ch >= 0x20 && ch != 0x7F && !(flags & (KC_CTRL | KC_ALT))) {
     if (d.readonly) return true;
     std::string add;
-    utf8_append(add, ch);
+    os::append_utf8(add, ch);
     text.erase(lo, hi - lo);
-    if (!d.insert && lo == hi && lo < text.size()) text.erase(lo, next_char(text, lo) - lo);
+    if (!d.insert && lo == hi && lo < text.size()) text.erase(lo, next_utf8_boundary(text, lo) - lo);
     if (text.size() + add.size() > d.limit) {
       notify(hwnd, EN_OVERFLOW);
       return true;
@@ -145,12 +122,12 @@ bool edit_key(HWND hwnd, USHORT flags, USHORT ch, USHORT vk) {
   return false;
 }
 
-LONG width_of(const std::string& text, std::size_t from, std::size_t to) {
-  return pm_text_width(DEFAULT_FONT_POINTS, FONT_NORMAL, std::string_view(text).substr(from, to - from));
+LONG width_of(const ControlFont& f, const std::string& text, std::size_t from, std::size_t to) {
+  return pm_text_width(f.points, f.style, std::string_view(text).substr(from, to - from));
 }
 
 // The first character shown, moved so that the cursor stays in sight.
-std::size_t scroll_to_cursor(HWND hwnd, const std::string& text, LONG width) {
+std::size_t scroll_to_cursor(HWND hwnd, const ControlFont& f, const std::string& text, LONG width) {
   Core& c = core();
   std::lock_guard lk(c.lock);
   auto* d = data_of<EntryData>(hwnd);
@@ -158,21 +135,38 @@ std::size_t scroll_to_cursor(HWND hwnd, const std::string& text, LONG width) {
   std::size_t first = std::min<std::size_t>(d->first, text.size());
   std::size_t cursor = std::min<std::size_t>(d->cursor, text.size());
   if (cursor < first) first = cursor;
-  while (first < cursor && width_of(text, first, cursor) >= width) first = next_char(text, first);
+  while (first < cursor && width_of(f, text, first, cursor) >= width) first = next_utf8_boundary(text, first);
   d->first = USHORT(first);
   return first;
 }
 
 // The character boundary nearest to x (pixels from the text's left edge).
-std::size_t offset_at(const std::string& text, std::size_t first, LONG x) {
+std::size_t offset_at(const ControlFont& f, const std::string& text, std::size_t first, LONG x) {
   std::size_t best = first;
   for (std::size_t i = first; i < text.size();) {
-    std::size_t next = next_char(text, i);
-    LONG mid = (width_of(text, first, i) + width_of(text, first, next)) / 2;
+    std::size_t next = next_utf8_boundary(text, i);
+    LONG mid = (width_of(f, text, first, i) + width_of(f, text, first, next)) / 2;
     if (x < mid) break;
     best = i = next;
   }
   return best;
+}
+
+// Where the shown text starts: after the margin and, while the whole text
+// fits, moved right or to the middle as the alignment style asks. A longer
+// text scrolls from the left so that the cursor stays in sight.
+LONG text_origin(HWND hwnd, const ControlFont& f, const std::string& text, std::size_t first) {
+  RECTL r;
+  WinQueryWindowRect(hwnd, &r);
+  ULONG style = style_of(hwnd);
+  LONG margin = (style & ES_MARGIN) ? 3 : 2;
+  LONG left = r.xLeft + margin, room = r.xRight - margin - left;
+  LONG used = width_of(f, text, first, text.size());
+  if (first == 0 && used < room) {
+    if (style & ES_RIGHT) left += room - used;
+    else if (style & ES_CENTER) left += (room - used) / 2;
+  }
+  return left;
 }
 
 void paint_entry(HWND hwnd) {
@@ -183,6 +177,7 @@ void paint_entry(HWND hwnd) {
   bool focused = WinQueryFocus(HWND_DESKTOP) == hwnd;
   RECTL r;
   HPS hps = begin_rgb_paint(hwnd, r);
+  ControlFont font = select_control_font(hps, hwnd);
   LONG back = back_colour(hwnd, sys_rgb(SYSCLR_WINDOW));
   LONG fore = (style & WS_DISABLED) ? sys_rgb(SYSCLR_BUTTONDARK) : text_colour(hwnd);
   WinFillRect(hps, &r, sys_rgb(SYSCLR_DIALOGBACKGROUND));
@@ -193,18 +188,19 @@ void paint_entry(HWND hwnd) {
   }
   WinFillRect(hps, &field, back);
   RECTL inner{field.xLeft + 2, field.yBottom, field.xRight - 2, field.yTop};
-  std::size_t first = scroll_to_cursor(hwnd, text, inner.xRight - inner.xLeft);
+  std::size_t first = scroll_to_cursor(hwnd, font, text, inner.xRight - inner.xLeft);
   std::string shown = text.substr(first);
+  inner.xLeft = text_origin(hwnd, font, text, first);
   WinDrawText(hps, -1, shown.c_str(), &inner, fore, back, DT_LEFT | DT_VCENTER);
   if (focused) {
     std::size_t lo = std::min(d.anchor, d.cursor), hi = std::max(d.anchor, d.cursor);
-    LONG h = dialog_units().char_height;
+    LONG h = line_height(font);
     LONG y0 = (inner.yBottom + inner.yTop - h) / 2;
     if (lo != hi && hi > first) {
       // The selection shows inverted.
-      LONG x0 = inner.xLeft + pm_text_width(DEFAULT_FONT_POINTS, FONT_NORMAL,
+      LONG x0 = inner.xLeft + pm_text_width(font.points, font.style,
                                             std::string_view(text).substr(first, std::max(lo, first) - first));
-      LONG x1 = inner.xLeft + pm_text_width(DEFAULT_FONT_POINTS, FONT_NORMAL,
+      LONG x1 = inner.xLeft + pm_text_width(font.points, font.style,
                                             std::string_view(text).substr(first, hi - first));
       GpiSetMix(hps, FM_INVERT);
       POINTL p{x0, y0};
@@ -214,7 +210,7 @@ void paint_entry(HWND hwnd) {
       GpiSetMix(hps, FM_OVERPAINT);
     }
     if (d.cursor >= first) {
-      LONG x = inner.xLeft + pm_text_width(DEFAULT_FONT_POINTS, FONT_NORMAL,
+      LONG x = inner.xLeft + pm_text_width(font.points, font.style,
                                            std::string_view(text).substr(first, d.cursor - first));
       RECTL caret{x, y0, x + 1, y0 + h};
       WinFillRect(hps, &caret, fore);
@@ -253,7 +249,7 @@ MRESULT entry_proc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     case WM_CHAR: {
       USHORT flags = SHORT1FROMMP(mp1);
       if (!(flags & KC_KEYUP) && !(style_of(hwnd) & WS_DISABLED) &&
-          edit_key(hwnd, flags, SHORT1FROMMP(mp2), SHORT2FROMMP(mp2)))
+          edit_key(hwnd, flags, CHARFROMMP(mp2), SHORT2FROMMP(mp2)))
         return MRFROMLONG(1);
       return WinDefWindowProc(hwnd, msg, mp1, mp2);
     }
@@ -261,8 +257,10 @@ MRESULT entry_proc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
       WinSetFocus(HWND_DESKTOP, hwnd);
       // The cursor goes where the pointer is (after focusing selected all).
       std::string text = WinQueryWindowString(hwnd);
-      LONG margin = (style_of(hwnd) & ES_MARGIN) ? 3 : 2;
-      USHORT at = USHORT(offset_at(text, snapshot(hwnd).first, SHORT(SHORT1FROMMP(mp1)) - margin));
+      ControlFont font = control_font(hwnd);
+      std::size_t first = snapshot(hwnd).first;
+      LONG left = text_origin(hwnd, font, text, first);
+      USHORT at = USHORT(offset_at(font, text, first, SHORT(SHORT1FROMMP(mp1)) - left));
       set_sel(hwnd, at, at);
       return MRFROMLONG(1);
     }

@@ -13,6 +13,7 @@ MRESULT static_proc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
       ULONG style = style_of(hwnd);
       RECTL r;
       HPS hps = begin_rgb_paint(hwnd, r);
+      ControlFont font = select_control_font(hps, hwnd);
       LONG back = back_colour(hwnd, sys_rgb(SYSCLR_DIALOGBACKGROUND));
       LONG fore = (style & WS_DISABLED) ? sys_rgb(SYSCLR_BUTTONDARK) : text_colour(hwnd);
       std::string text = WinQueryWindowString(hwnd);
@@ -46,9 +47,9 @@ MRESULT static_proc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
           break;
         default:
           WinFillRect(hps, &r, back);
-          WinDrawText(hps, -1, text.c_str(), &r, fore, back,
-                      (style & (DT_CENTER | DT_RIGHT | DT_VCENTER | DT_BOTTOM | DT_MNEMONIC |
-                                DT_WORDBREAK | DT_HALFTONE)));
+          draw_text_block(hps, font, text, r, fore, back,
+                          (style & (DT_CENTER | DT_RIGHT | DT_VCENTER | DT_BOTTOM | DT_MNEMONIC |
+                                    DT_WORDBREAK | DT_HALFTONE)));
           break;
       }
       WinEndPaint(hps);

@@ -7,6 +7,7 @@
 
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -160,6 +161,11 @@ TopLevelParams top_level_created(Core& c, Window* w);
 // The window is being destroyed: every space still open on it fails from now
 // on, whichever thread holds it. Called with the lock held.
 void forget_spaces(Core& c, Window* w);
+
+// When set, every message box is handed to it once it is built and before
+// it runs (the test harness answers boxes this way).
+extern std::function<void(HWND box, const char* text, const char* title, ULONG style)>
+    message_box_watcher;
 
 // Built-in classes (controls/); registered when the first anchor block opens.
 void register_builtin_classes(Core& c);

@@ -97,7 +97,7 @@ HAB WinInitialize(ULONG) {
     os::APIRET rc = 0;
     c.backend = make_backend(c, rc);
     if (!c.backend) {
-      t_error = PMERR_NO_DISPLAY;
+      set_error(PMERR_NO_DISPLAY);
       return 0;
     }
     SIZEL size = c.backend->desktop_size();
@@ -123,7 +123,7 @@ HAB WinInitialize(ULONG) {
 
 BOOL WinTerminate(HAB hab) {
   if (!hab || hab != t_hab) {
-    t_error = PMERR_INVALID_PARAMETER;
+    set_error(PMERR_INVALID_PARAMETER);
     return false;
   }
   if (--t_hab_count > 0) return true;
@@ -147,7 +147,7 @@ BOOL WinTerminate(HAB hab) {
 
 ERRORID WinGetLastError(HAB) {
   ERRORID e = t_error;
-  t_error = 0;
+  set_error(0);
   return e;
 }
 
@@ -155,11 +155,11 @@ ERRORID WinGetLastError(HAB) {
 
 HMQ WinCreateMsgQueue(HAB hab, LONG) {
   if (!hab || hab != t_hab) {
-    t_error = PMERR_NOT_IN_A_PM_SESSION;
+    set_error(PMERR_NOT_IN_A_PM_SESSION);
     return 0;
   }
   if (t_queue) {
-    t_error = PMERR_HMQ_EXISTS;
+    set_error(PMERR_HMQ_EXISTS);
     return 0;
   }
   Core& c = core();
@@ -178,7 +178,7 @@ HMQ WinCreateMsgQueue(HAB hab, LONG) {
 BOOL WinDestroyMsgQueue(HMQ hmq) {
   Core& c = core();
   if (!t_queue || t_queue->hmq != hmq) {
-    t_error = PMERR_INVALID_HMQ;
+    set_error(PMERR_INVALID_HMQ);
     return false;
   }
   // Windows of this thread go first (their procedures run on this thread).
@@ -236,7 +236,7 @@ static bool get_message(QMSG* out, HWND filter, ULONG first, ULONG last, bool re
   Core& c = core();
   Queue* q = t_queue;
   if (!q) {
-    t_error = PMERR_NO_MSG_QUEUE;
+    set_error(PMERR_NO_MSG_QUEUE);
     *out = QMSG{};
     return false;
   }
@@ -301,9 +301,10 @@ BOOL WinPostMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
   Core& c = core();
   std::lock_guard lk(c.lock);
   if (!hwnd) return post_locked(t_queue, 0, msg, mp1, mp2);
-  Window* w = c.find(hwnd);
-  if (!w || !w->queue) {
-    t_error = PMERR_INVALID_HWND;
+  Window* w = find_window(c, hwnd);
+  if (!w) return false;
+  if (!w->queue) {
+    set_error(PMERR_INVALID_HWND);
     return false;
   }
   return post_locked(w->queue, hwnd, msg, mp1, mp2);
@@ -314,7 +315,7 @@ BOOL WinPostQueueMsg(HMQ hmq, ULONG msg, MPARAM mp1, MPARAM mp2) {
   std::lock_guard lk(c.lock);
   auto it = c.queues.find(hmq);
   if (it == c.queues.end()) {
-    t_error = PMERR_INVALID_HMQ;
+    set_error(PMERR_INVALID_HMQ);
     return false;
   }
   return post_locked(it->second.get(), 0, msg, mp1, mp2);
@@ -323,9 +324,10 @@ BOOL WinPostQueueMsg(HMQ hmq, ULONG msg, MPARAM mp1, MPARAM mp2) {
 MRESULT WinSendMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
   Core& c = core();
   std::unique_lock lk(c.lock);
-  Window* w = c.find(hwnd);
-  if (!w || !w->proc) {
-    t_error = PMERR_INVALID_HWND;
+  Window* w = find_window(c, hwnd);
+  if (!w) return nullptr;
+  if (!w->proc) {
+    set_error(PMERR_INVALID_HWND);
     return nullptr;
   }
   Queue* target = w->queue;
@@ -357,7 +359,7 @@ MRESULT WinSendMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
 
 BOOL WinRegisterClass(HAB hab, const char* name, PFNWP proc, ULONG style, ULONG extra) {
   if (!hab || !name || !*name || !proc) {
-    t_error = PMERR_INVALID_PARAMETER;
+    set_error(PMERR_INVALID_PARAMETER);
     return false;
   }
   Core& c = core();
@@ -373,7 +375,7 @@ BOOL WinRegisterClass(HAB hab, const char* name, PFNWP proc, ULONG style, ULONG 
 BOOL WinQueryClassName(HWND hwnd, LONG size, char* buffer) {
   Core& c = core();
   std::lock_guard lk(c.lock);
-  Window* w = c.find(hwnd);
+  Window* w = find_window(c, hwnd);
   if (!w || size <= 0 || !buffer) return false;
   std::size_t n = std::min<std::size_t>(w->cls->name.size(), std::size_t(size - 1));
   std::memcpy(buffer, w->cls->name.data(), n);
@@ -395,18 +397,15 @@ HWND WinCreateWindow(HWND parent, const char* cls_name, const char* text, ULONG 
   {
     std::lock_guard lk(c.lock);
     if (!t_queue) {
-      t_error = PMERR_NO_MSG_QUEUE;
+      set_error(PMERR_NO_MSG_QUEUE);
       return 0;
     }
     if (!parent) parent = HWND_DESKTOP;
-    Window* p = c.find(parent);
-    if (!p) {
-      t_error = PMERR_INVALID_HWND;
-      return 0;
-    }
+    Window* p = find_window(c, parent);
+    if (!p) return 0;
     auto it = c.classes.find(cls_name ? cls_name : "");
     if (it == c.classes.end()) {
-      t_error = PMERR_INVALID_CLASS;
+      set_error(PMERR_INVALID_CLASS);
       return 0;
     }
     auto w = std::make_unique<Window>();
@@ -449,11 +448,11 @@ HWND WinCreateWindow(HWND parent, const char* cls_name, const char* text, ULONG 
   cs.hwndParent = parent;
   if (WinSendMsg(hwnd, WM_CREATE, ctl_data, &cs)) {  // the window refused to be created
     WinDestroyWindow(hwnd);
-    t_error = PMERR_INVALID_PARAMETER;
+    set_error(PMERR_INVALID_PARAMETER);
     return 0;
   }
   std::lock_guard lk(c.lock);
-  Window* w = c.find(hwnd);
+  Window* w = find_window(c, hwnd);
   if (!w) return 0;
   if (w->style & WS_VISIBLE) {
     invalidate_window_area(c, w);
@@ -474,9 +473,10 @@ BOOL WinDestroyWindow(HWND hwnd) {
   std::vector<HWND> doomed;
   {
     std::lock_guard lk(c.lock);
-    Window* w = c.find(hwnd);
-    if (!w || hwnd == HWND_DESKTOP || hwnd == HWND_OBJECT) {
-      t_error = PMERR_INVALID_HWND;
+    Window* w = find_window(c, hwnd);
+    if (!w) return false;
+    if (hwnd == HWND_DESKTOP || hwnd == HWND_OBJECT) {
+      set_error(PMERR_INVALID_HWND);
       return false;
     }
     if (w->destroying) return true;
@@ -487,7 +487,7 @@ BOOL WinDestroyWindow(HWND hwnd) {
   // Parents hear of their destruction before their children.
   for (HWND h : doomed) WinSendMsg(h, WM_DESTROY, nullptr, nullptr);
   std::lock_guard lk(c.lock);
-  Window* w = c.find(hwnd);
+  Window* w = find_window(c, hwnd);
   if (!w) return true;
   HWND parent = w->parent;
   unlink_child(c, w);
@@ -521,9 +521,10 @@ BOOL WinIsWindow(HAB, HWND hwnd) {
 PFNWP WinSubclassWindow(HWND hwnd, PFNWP proc) {
   Core& c = core();
   std::lock_guard lk(c.lock);
-  Window* w = c.find(hwnd);
-  if (!w || !proc || hwnd == HWND_DESKTOP || hwnd == HWND_OBJECT) {
-    t_error = PMERR_INVALID_HWND;
+  Window* w = find_window(c, hwnd);
+  if (!w) return nullptr;
+  if (!proc || hwnd == HWND_DESKTOP || hwnd == HWND_OBJECT) {
+    set_error(PMERR_INVALID_HWND);
     return nullptr;
   }
   PFNWP old = w->proc;
@@ -536,11 +537,8 @@ PFNWP WinSubclassWindow(HWND hwnd, PFNWP proc) {
 ULONG WinQueryWindowULong(HWND hwnd, LONG index) {
   Core& c = core();
   std::lock_guard lk(c.lock);
-  Window* w = c.find(hwnd);
-  if (!w) {
-    t_error = PMERR_INVALID_HWND;
-    return 0;
-  }
+  Window* w = find_window(c, hwnd);
+  if (!w) return 0;
   if (index == QWL_STYLE) return w->style;
   if (index == QWS_ID) return w->id;
   if (index == QWL_HMQ) return w->queue ? w->queue->hmq : 0;
@@ -550,18 +548,15 @@ ULONG WinQueryWindowULong(HWND hwnd, LONG index) {
     return v;
   }
   if (index == QWL_HWNDFOCUSSAVE) return w->focus_save;
-  t_error = PMERR_PARAMETER_OUT_OF_RANGE;
+  set_error(PMERR_PARAMETER_OUT_OF_RANGE);
   return 0;
 }
 
 BOOL WinSetWindowULong(HWND hwnd, LONG index, ULONG value) {
   Core& c = core();
   std::unique_lock lk(c.lock);
-  Window* w = c.find(hwnd);
-  if (!w) {
-    t_error = PMERR_INVALID_HWND;
-    return false;
-  }
+  Window* w = find_window(c, hwnd);
+  if (!w) return false;
   if (index == QWL_STYLE) {
     ULONG changed = w->style ^ value;
     lk.unlock();
@@ -588,7 +583,7 @@ BOOL WinSetWindowULong(HWND hwnd, LONG index, ULONG value) {
     w->focus_save = value;
     return true;
   }
-  t_error = PMERR_PARAMETER_OUT_OF_RANGE;
+  set_error(PMERR_PARAMETER_OUT_OF_RANGE);
   return false;
 }
 
@@ -596,9 +591,10 @@ USHORT WinQueryWindowUShort(HWND hwnd, LONG index) {
   if (index == QWS_ID) return USHORT(WinQueryWindowULong(hwnd, QWS_ID));
   Core& c = core();
   std::lock_guard lk(c.lock);
-  Window* w = c.find(hwnd);
-  if (!w || index < 0 || std::size_t(index) + 2 > w->words.size()) {
-    t_error = w ? PMERR_PARAMETER_OUT_OF_RANGE : PMERR_INVALID_HWND;
+  Window* w = find_window(c, hwnd);
+  if (!w) return 0;
+  if (index < 0 || std::size_t(index) + 2 > w->words.size()) {
+    set_error(PMERR_PARAMETER_OUT_OF_RANGE);
     return 0;
   }
   USHORT v;
@@ -610,9 +606,10 @@ BOOL WinSetWindowUShort(HWND hwnd, LONG index, USHORT value) {
   if (index == QWS_ID) return WinSetWindowULong(hwnd, QWS_ID, value);
   Core& c = core();
   std::lock_guard lk(c.lock);
-  Window* w = c.find(hwnd);
-  if (!w || index < 0 || std::size_t(index) + 2 > w->words.size()) {
-    t_error = w ? PMERR_PARAMETER_OUT_OF_RANGE : PMERR_INVALID_HWND;
+  Window* w = find_window(c, hwnd);
+  if (!w) return false;
+  if (index < 0 || std::size_t(index) + 2 > w->words.size()) {
+    set_error(PMERR_PARAMETER_OUT_OF_RANGE);
     return false;
   }
   std::memcpy(w->words.data() + index, &value, 2);
@@ -628,9 +625,10 @@ void* WinQueryWindowPtr(HWND hwnd, LONG index) {
   }
   Core& c = core();
   std::lock_guard lk(c.lock);
-  Window* w = c.find(hwnd);
-  if (!w || index < 0 || std::size_t(index) + sizeof(void*) > w->words.size()) {
-    t_error = w ? PMERR_PARAMETER_OUT_OF_RANGE : PMERR_INVALID_HWND;
+  Window* w = find_window(c, hwnd);
+  if (!w) return nullptr;
+  if (index < 0 || std::size_t(index) + sizeof(void*) > w->words.size()) {
+    set_error(PMERR_PARAMETER_OUT_OF_RANGE);
     return nullptr;
   }
   void* v;
@@ -641,9 +639,10 @@ void* WinQueryWindowPtr(HWND hwnd, LONG index) {
 BOOL WinSetWindowPtr(HWND hwnd, LONG index, void* value) {
   Core& c = core();
   std::lock_guard lk(c.lock);
-  Window* w = c.find(hwnd);
-  if (!w || index < 0 || std::size_t(index) + sizeof(void*) > w->words.size()) {
-    t_error = w ? PMERR_PARAMETER_OUT_OF_RANGE : PMERR_INVALID_HWND;
+  Window* w = find_window(c, hwnd);
+  if (!w) return false;
+  if (index < 0 || std::size_t(index) + sizeof(void*) > w->words.size()) {
+    set_error(PMERR_PARAMETER_OUT_OF_RANGE);
     return false;
   }
   std::memcpy(w->words.data() + index, &value, sizeof value);
@@ -658,7 +657,7 @@ BOOL WinSetWindowBits(HWND hwnd, LONG index, ULONG data, ULONG mask) {
 BOOL WinQueryWindowProcess(HWND hwnd, ULONG* pid, ULONG* tid) {
   Core& c = core();
   std::lock_guard lk(c.lock);
-  Window* w = c.find(hwnd);
+  Window* w = find_window(c, hwnd);
   if (!w) return false;
   if (pid) *pid = ULONG(::getpid());
   if (tid) *tid = w->queue ? w->queue->tid : 0;
@@ -771,13 +770,10 @@ void Core::key(HWND top, bool down, USHORT vkey, char32_t character, USHORT modi
   if (!down) flags |= KC_KEYUP;
   if (vkey) flags |= KC_VIRTUALKEY;
   if (scan_code) flags |= KC_SCANCODE;
-  USHORT ch = 0;
-  if (character && character <= 0xFFFF) {
-    flags |= KC_CHAR;
-    ch = USHORT(character);
-  }
+  if (character > 0x10FFFF || (character >= 0xD800 && character <= 0xDFFF)) character = 0;
+  if (character) flags |= KC_CHAR;
   post_locked(w->queue, top, WM_CHAR, MPFROMLONG(ULONG(flags) | 1u << 16 | ULONG(scan_code) << 24),
-              MPFROM2SHORT(ch, vkey));
+              MPFROMCHARKEY(character, vkey));
   w->queue->posted.back().reserved = kKeyboardInput;
 }
 

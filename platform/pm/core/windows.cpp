@@ -195,8 +195,9 @@ BOOL WinSetParent(HWND hwnd, HWND parent, BOOL) {
 BOOL WinSetOwner(HWND hwnd, HWND owner) {
   Core& c = core();
   std::lock_guard lk(c.lock);
-  Window* w = c.find(hwnd);
-  if (!w || (owner && !c.find(owner))) {
+  Window* w = find_window(c, hwnd);
+  if (!w) return false;
+  if ((owner && !c.find(owner))) {
     set_error(PMERR_INVALID_HWND);
     return false;
   }
@@ -222,9 +223,10 @@ BOOL WinIsChild(HWND hwnd, HWND parent) {
 BOOL WinQueryWindowPos(HWND hwnd, SWP* swp) {
   Core& c = core();
   std::lock_guard lk(c.lock);
-  Window* w = c.find(hwnd);
-  if (!w || !swp) {
-    set_error(PMERR_INVALID_HWND);
+  Window* w = find_window(c, hwnd);
+  if (!w) return false;
+  if (!swp) {
+    set_error(PMERR_INVALID_PARAMETER);
     return false;
   }
   *swp = SWP{};
@@ -245,7 +247,7 @@ BOOL WinQueryWindowPos(HWND hwnd, SWP* swp) {
 BOOL WinQueryWindowRect(HWND hwnd, RECTL* rect) {
   Core& c = core();
   std::lock_guard lk(c.lock);
-  Window* w = c.find(hwnd);
+  Window* w = find_window(c, hwnd);
   if (!w || !rect) return false;
   *rect = RECTL{0, 0, w->cx, w->cy};
   return true;
@@ -258,8 +260,9 @@ BOOL WinSetWindowPos(HWND hwnd, HWND behind, LONG x, LONG y, LONG cx, LONG cy, U
   bool move_notify;
   {
     std::lock_guard lk(c.lock);
-    Window* w = c.find(hwnd);
-    if (!w || hwnd == HWND_DESKTOP || hwnd == HWND_OBJECT) {
+    Window* w = find_window(c, hwnd);
+    if (!w) return false;
+    if (hwnd == HWND_DESKTOP || hwnd == HWND_OBJECT) {
       set_error(PMERR_INVALID_HWND);
       return false;
     }
@@ -424,7 +427,7 @@ BOOL WinIsWindowEnabled(HWND hwnd) {
 BOOL WinEnableWindowUpdate(HWND hwnd, BOOL enable) {
   Core& c = core();
   std::lock_guard lk(c.lock);
-  Window* w = c.find(hwnd);
+  Window* w = find_window(c, hwnd);
   if (!w) return false;
   w->update_enabled = enable;
   if (enable && w->queue) w->queue->cv.notify_all();
@@ -470,7 +473,7 @@ LONG WinQueryWindowTextLength(HWND hwnd) { return LONG(WinQueryWindowString(hwnd
 
 static HWND top_of(Core& c, HWND hwnd) {
   Window* top = nullptr;
-  Window* w = c.find(hwnd);
+  Window* w = find_window(c, hwnd);
   if (!w) return 0;
   origin_in_top(c, w, &top);
   return top && top->parent == HWND_DESKTOP ? top->hwnd : 0;
@@ -585,11 +588,8 @@ HENUM g_next_enum = 1;
 HENUM WinBeginEnumWindows(HWND parent) {
   Core& c = core();
   std::lock_guard lk(c.lock);
-  Window* p = c.find(parent);
-  if (!p) {
-    set_error(PMERR_INVALID_HWND);
-    return 0;
-  }
+  Window* p = find_window(c, parent);
+  if (!p) return 0;
   HENUM h = g_next_enum++;
   g_enums[h].windows = p->children;  // a snapshot: the tree may change meanwhile
   return h;
@@ -619,7 +619,7 @@ BOOL WinSetPresParam(HWND hwnd, ULONG id, ULONG size, const void* value) {
   Core& c = core();
   {
     std::lock_guard lk(c.lock);
-    Window* w = c.find(hwnd);
+    Window* w = find_window(c, hwnd);
     if (!w || (!value && size)) return false;
     auto* bytes = static_cast<const std::uint8_t*>(value);
     w->pres_params[id].assign(bytes, bytes + size);
@@ -695,7 +695,7 @@ BOOL WinInvalidateRect(HWND hwnd, const RECTL* rect, BOOL) {
 BOOL WinValidateRect(HWND hwnd, const RECTL* rect, BOOL children) {
   Core& c = core();
   std::lock_guard lk(c.lock);
-  Window* w = c.find(hwnd);
+  Window* w = find_window(c, hwnd);
   if (!w) return false;
   auto validate = [&](auto& self, Window* v) -> void {
     if (!rect) {
@@ -714,7 +714,7 @@ BOOL WinValidateRect(HWND hwnd, const RECTL* rect, BOOL children) {
 BOOL WinQueryUpdateRect(HWND hwnd, RECTL* rect) {
   Core& c = core();
   std::lock_guard lk(c.lock);
-  Window* w = c.find(hwnd);
+  Window* w = find_window(c, hwnd);
   if (!w || !w->dirty) {
     if (rect) *rect = RECTL{};
     return false;
@@ -787,7 +787,7 @@ static HPS open_ps(Core& c, Window* w, RECTL clip, bool present) {
 HPS WinBeginPaint(HWND hwnd, HPS, RECTL* update) {
   Core& c = core();
   std::lock_guard lk(c.lock);
-  Window* w = c.find(hwnd);
+  Window* w = find_window(c, hwnd);
   if (!w) {
     if (update) *update = RECTL{};
     return 0;
@@ -842,7 +842,7 @@ BOOL WinEndPaint(HPS hps) { return release_ps(hps); }
 HPS WinGetPS(HWND hwnd) {
   Core& c = core();
   std::lock_guard lk(c.lock);
-  Window* w = c.find(hwnd);
+  Window* w = find_window(c, hwnd);
   if (!w) return 0;
   return open_ps(c, w, {0, 0, w->cx, w->cy}, true);
 }
@@ -856,7 +856,7 @@ os::APIRET WinSaveWindowPNG(HWND hwnd, const std::string& path) {
   Surface copy;
   {
     std::lock_guard lk(c.lock);
-    Window* w = c.find(hwnd);
+    Window* w = find_window(c, hwnd);
     if (!w || !w->surface) return os::ERROR_INVALID_HANDLE;
     std::lock_guard pixels(w->surface->lock);
     copy = w->surface->pixels;
@@ -879,7 +879,7 @@ MRESULT WinDefWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
       auto* wp = static_cast<const WNDPARAMS*>(mp1);
       if (!wp || !(wp->fsStatus & WPM_TEXT)) return nullptr;
       std::lock_guard lk(c.lock);
-      Window* w = c.find(hwnd);
+      Window* w = find_window(c, hwnd);
       if (!w) return nullptr;
       w->text.assign(wp->pszText ? wp->pszText : "", wp->pszText ? wp->cchText : 0);
       if (w->style & WS_VISIBLE) invalidate(c, w, {0, 0, w->cx, w->cy});

@@ -2,10 +2,15 @@
 // procedure with its keyboard interface, the standard window and the
 // message box.
 #include "platform/pm/core/core.h"
+#include "platform/pm/controls/controls.h"
 #include "platform/pm/dialogs/template.h"
 
 #include <algorithm>
 #include <cstring>
+
+namespace zvx::pm {
+std::function<void(HWND, const char*, const char*, ULONG)> message_box_watcher;
+}
 
 namespace zvx {
 using namespace pm;
@@ -140,12 +145,12 @@ HWND find_default(HWND dlg) {
   return 0;
 }
 
-bool mnemonic(HWND dlg, USHORT ch) {
+bool mnemonic(HWND dlg, char32_t ch) {
   std::vector<HWND> items;
   items_of(dlg, items);
   for (std::size_t i = 0; i < items.size(); ++i) {
     HWND h = items[i];
-    if (!usable(h) || !WinSendMsg(h, WM_MATCHMNEMONIC, MPFROMSHORT(ch), nullptr)) continue;
+    if (!usable(h) || !WinSendMsg(h, WM_MATCHMNEMONIC, MPFROMLONG(ULONG(ch)), nullptr)) continue;
     ULONG code = dlg_code(h);
     if (code & DLGC_STATIC) {
       // A label's mnemonic moves to the item after it.
@@ -212,12 +217,12 @@ HWND WinEnumDlgItem(HWND dlg, HWND item, ULONG code) {
 }
 
 HWND WinLoadDlg(HWND parent, HWND owner, PFNWP proc, HMODULE, ULONG id, void* params) {
-  const char* text = find_dialog_template(id);
-  if (!text) {
+  TemplateItem t;
+  if (!find_dialog_template(id, t)) {
     set_error(PMERR_RESOURCE_NOT_FOUND);
     return 0;
   }
-  return dialog_from_text(parent, owner, proc, text, &id, params, nullptr);
+  return build_dialog(parent, owner, proc, t, params);
 }
 
 HWND WinCreateDlgFromText(HWND parent, HWND owner, PFNWP proc, const std::string& text,
@@ -231,11 +236,8 @@ ULONG WinProcessDlg(HWND dlg) {
   HWND focus = 0;
   {
     std::lock_guard lk(c.lock);
-    Window* w = c.find(dlg);
-    if (!w) {
-      set_error(PMERR_INVALID_HWND);
-      return DID_ERROR;
-    }
+    Window* w = find_window(c, dlg);
+    if (!w) return DID_ERROR;
     w->dismissed = false;
     focus = w->initial_focus;
   }
@@ -285,11 +287,8 @@ BOOL WinDismissDlg(HWND dlg, ULONG result) {
   Core& c = core();
   {
     std::lock_guard lk(c.lock);
-    Window* w = c.find(dlg);
-    if (!w) {
-      set_error(PMERR_INVALID_HWND);
-      return false;
-    }
+    Window* w = find_window(c, dlg);
+    if (!w) return false;
     w->dismissed = true;
     w->result = result;
     if (w->queue) w->queue->cv.notify_all();
@@ -311,7 +310,8 @@ MRESULT WinDefDlgProc(HWND dlg, ULONG msg, MPARAM mp1, MPARAM mp2) {
       WinPostMsg(dlg, WM_COMMAND, MPFROMSHORT(DID_CANCEL), MPFROM2SHORT(CMDSRC_OTHER, 0));
       return nullptr;
     case WM_CHAR: {
-      USHORT flags = SHORT1FROMMP(mp1), ch = SHORT1FROMMP(mp2), vk = SHORT2FROMMP(mp2);
+      USHORT flags = SHORT1FROMMP(mp1), vk = SHORT2FROMMP(mp2);
+      char32_t ch = CHARFROMMP(mp2);
       if (flags & KC_KEYUP) return nullptr;
       HWND focus = WinQueryFocus(HWND_DESKTOP);
       if (!WinIsChild(focus, dlg)) focus = 0;
@@ -469,25 +469,21 @@ ULONG WinMessageBox(HWND parent, HWND owner, const char* text, const char* title
   std::vector<BoxButton> buttons = box_buttons(style);
   DialogUnits u = dialog_units();
   std::string body = text ? text : "";
-  // Size from the text: the widest line, one row per line.
-  LONG widest = 0, lines = 0;
-  std::size_t start = 0;
-  while (start <= body.size()) {
-    std::size_t end = body.find('\n', start);
-    if (end == std::string::npos) end = body.size();
-    widest = std::max(widest, pm_text_width(DEFAULT_FONT_POINTS, FONT_NORMAL,
-                                            std::string_view(body).substr(start, end - start)));
-    ++lines;
-    start = end + 1;
-  }
+  // Size from the text: every line shown, wrapped at a width that keeps the
+  // box within three quarters of the screen.
+  LONG dx = WinQuerySysValue(HWND_DESKTOP, SV_CXSCREEN), dy = WinQuerySysValue(HWND_DESKTOP, SV_CYSCREEN);
+  LONG room = std::max<LONG>(dx * 3 / 4 - 8 * u.char_width, 16 * u.char_width);
+  std::vector<std::string> wrapped = pm_wrap_text(DEFAULT_FONT_POINTS, FONT_NORMAL, body, room);
+  LONG widest = 0, lines = LONG(wrapped.size());
+  for (const std::string& line : wrapped)
+    widest = std::max(widest, pm_text_width(DEFAULT_FONT_POINTS, FONT_NORMAL, line));
   LONG button_cx = 10 * u.char_width, button_cy = u.char_height + 8, gap = u.char_width;
   LONG row_cx = LONG(buttons.size()) * (button_cx + gap) + gap;
   LONG text_cx = widest + 4 * u.char_width;
   LONG th = WinQuerySysValue(HWND_DESKTOP, SV_CYTITLEBAR), border = 3;
   LONG cx = std::max(std::max(text_cx, row_cx), 16 * u.char_width) + 2 * border;
-  LONG text_cy = lines * u.char_height + u.char_height;
+  LONG text_cy = lines * line_height(ControlFont{}) + u.char_height;
   LONG cy = text_cy + button_cy + 2 * gap + th + 2 * border;
-  LONG dx = WinQuerySysValue(HWND_DESKTOP, SV_CXSCREEN), dy = WinQuerySysValue(HWND_DESKTOP, SV_CYSCREEN);
   FRAMECDATA fcd;
   fcd.flCreateFlags = FCF_TITLEBAR | FCF_SYSMENU | FCF_DLGBORDER;
   HWND dlg = WinCreateWindow(HWND_DESKTOP, WC_FRAME, title ? title : "", FS_DLGBORDER,
@@ -521,6 +517,7 @@ ULONG WinMessageBox(HWND parent, HWND owner, const char* text, const char* title
     std::lock_guard lk(c.lock);
     c.find(dlg)->initial_focus = default_button;
   }
+  if (message_box_watcher) message_box_watcher(dlg, body.c_str(), title ? title : "", style);
   ULONG answer = WinProcessDlg(dlg);
   WinDestroyWindow(dlg);
   return answer == 0 ? MBID_ERROR : answer;

@@ -5,6 +5,8 @@
 
 #include <cctype>
 #include <charconv>
+#include <algorithm>
+#include <list>
 #include <map>
 #include <mutex>
 
@@ -60,6 +62,9 @@ constexpr Name kFrameFlags[] = {
 };
 constexpr Name kIds[] = {
     {"DID_OK", DID_OK}, {"DID_CANCEL", DID_CANCEL}, {"FID_CLIENT", FID_CLIENT},
+    {"SC_SIZE", SC_SIZE}, {"SC_MOVE", SC_MOVE}, {"SC_MINIMIZE", SC_MINIMIZE},
+    {"SC_MAXIMIZE", SC_MAXIMIZE}, {"SC_CLOSE", SC_CLOSE}, {"SC_RESTORE", SC_RESTORE},
+    {"SC_HELPINDEX", 0x8013}, {"SC_HELPEXTENDED", 0x8014}, {"SC_HELPKEYS", 0x8015},
     {"FID_SYSMENU", FID_SYSMENU}, {"FID_TITLEBAR", FID_TITLEBAR}, {"FID_MINMAX", FID_MINMAX},
     {"FID_MENU", FID_MENU}, {"FID_VERTSCROLL", FID_VERTSCROLL},
     {"FID_HORZSCROLL", FID_HORZSCROLL},
@@ -68,6 +73,31 @@ constexpr Name kClasses[] = {
     {"WC_FRAME", 1}, {"WC_COMBOBOX", 2}, {"WC_BUTTON", 3}, {"WC_MENU", 4}, {"WC_STATIC", 5},
     {"WC_ENTRYFIELD", 6}, {"WC_LISTBOX", 7}, {"WC_SCROLLBAR", 8}, {"WC_TITLEBAR", 9},
     {"WC_MLE", 10}, {"WC_SPINBUTTON", 32}, {"WC_CONTAINER", 37}, {"WC_NOTEBOOK", 40},
+};
+
+constexpr Name kMenuStyles[] = {
+    {"MIS_TEXT", MIS_TEXT}, {"MIS_SYSCOMMAND", MIS_SYSCOMMAND}, {"MIS_HELP", MIS_HELP},
+    {"MIS_STATIC", MIS_STATIC}, {"MIS_BREAK", MIS_BREAK},
+};
+constexpr Name kMenuAttributes[] = {
+    {"MIA_CHECKED", MIA_CHECKED}, {"MIA_DISABLED", MIA_DISABLED}, {"MIA_FRAMED", MIA_FRAMED},
+    {"MIA_NODISMISS", MIA_NODISMISS}, {"MIA_HILITED", MIA_HILITED},
+};
+constexpr Name kAccelFlags[] = {
+    {"CHAR", AF_CHAR}, {"VIRTUALKEY", AF_VIRTUALKEY}, {"SCANCODE", AF_SCANCODE},
+    {"SHIFT", AF_SHIFT}, {"CONTROL", AF_CONTROL}, {"ALT", AF_ALT}, {"LONEKEY", AF_LONEKEY},
+    {"SYSCOMMAND", AF_SYSCOMMAND}, {"HELP", AF_HELP},
+};
+constexpr Name kVirtualKeys[] = {
+    {"VK_BREAK", VK_BREAK}, {"VK_BACKSPACE", VK_BACKSPACE}, {"VK_TAB", VK_TAB},
+    {"VK_BACKTAB", VK_BACKTAB}, {"VK_NEWLINE", VK_NEWLINE}, {"VK_ESC", VK_ESC},
+    {"VK_SPACE", VK_SPACE}, {"VK_PAGEUP", VK_PAGEUP}, {"VK_PAGEDOWN", VK_PAGEDOWN},
+    {"VK_END", VK_END}, {"VK_HOME", VK_HOME}, {"VK_LEFT", VK_LEFT}, {"VK_UP", VK_UP},
+    {"VK_RIGHT", VK_RIGHT}, {"VK_DOWN", VK_DOWN}, {"VK_INSERT", VK_INSERT},
+    {"VK_DELETE", VK_DELETE}, {"VK_ENTER", VK_ENTER}, {"VK_F1", VK_F1}, {"VK_F2", VK_F2},
+    {"VK_F3", VK_F3}, {"VK_F4", VK_F4}, {"VK_F5", VK_F5}, {"VK_F6", VK_F6}, {"VK_F7", VK_F7},
+    {"VK_F8", VK_F8}, {"VK_F9", VK_F9}, {"VK_F10", VK_F10}, {"VK_F11", VK_F11},
+    {"VK_F12", VK_F12},
 };
 
 // The item kinds: their class and the style they start with.
@@ -88,6 +118,13 @@ constexpr Kind kKinds[] = {
     {"RTEXT", "#5", WS_VISIBLE | WS_GROUP | SS_TEXT | DT_RIGHT | DT_TOP | DT_MNEMONIC},
     {"GROUPBOX", "#5", WS_VISIBLE | SS_GROUPBOX},
     {"ENTRYFIELD", "#6", WS_VISIBLE | WS_TABSTOP | ES_LEFT | ES_AUTOSCROLL},
+    {"SPINBUTTON", "#32", WS_VISIBLE | WS_TABSTOP | 0x10},
+    {"LISTBOX", "#7", WS_VISIBLE | WS_TABSTOP},
+    {"COMBOBOX", "#2", WS_VISIBLE | WS_TABSTOP},
+    {"MLE", "#10", WS_VISIBLE | WS_TABSTOP},
+    {"NOTEBOOK", "#40", WS_VISIBLE | WS_TABSTOP},
+    {"CONTAINER", "#37", WS_VISIBLE | WS_TABSTOP},
+    {"SCROLLBAR", "#8", WS_VISIBLE},
     {"CONTROL", "", 0},
 };
 
@@ -207,19 +244,50 @@ class Parser {
 public:
   explicit Parser(std::string_view text) : lex_(text) {}
 
-  bool parse(std::vector<TemplateItem>& dialogs, std::string& error) {
+  bool parse(Resources& out, std::string& error) {
     if (!advance()) return fail(error);
+    bool any = false;
     while (tok_.type != Token::End) {
-      if (tok_.type != Token::Word || tok_.text != "DIALOG") {
-        why_ = "DIALOG expected";
-        return fail(error);
+      any = true;
+      std::string kind = tok_.type == Token::Word ? tok_.text : "";
+      bool ok = false;
+      if (kind == "DIALOG") {
+        TemplateItem dlg;
+        ok = item(dlg, true);
+        out.dialogs.push_back(std::move(dlg));
+      } else if (kind == "MENU") {
+        MenuTemplate m;
+        ok = advance() && resource_id(m.id) && menu_block(m.items, 0);
+        out.menus.push_back(std::move(m));
+      } else if (kind == "ACCELTABLE") {
+        AccelTableTemplate t;
+        ok = advance() && resource_id(t.id) && accel_block(t);
+        out.accel_tables.push_back(std::move(t));
+      } else if (kind == "HELPTABLE" || kind == "HELPSUBTABLE") {
+        HelpTableTemplate t;
+        t.subtable = kind == "HELPSUBTABLE";
+        ok = advance() && resource_id(t.id) && help_block(t);
+        out.help_tables.push_back(std::move(t));
+      } else if (kind == "POINTER" || kind == "BITMAP") {
+        ImageTemplate img;
+        img.pointer = kind == "POINTER";
+        ok = advance() && resource_id(img.id);
+        if (ok && tok_.type != Token::String) {
+          why_ = "file name in quotes expected";
+          ok = false;
+        }
+        if (ok) {
+          img.file = tok_.text;
+          ok = advance();
+        }
+        out.images.push_back(std::move(img));
+      } else {
+        why_ = "DIALOG, MENU, ACCELTABLE, HELPTABLE, HELPSUBTABLE, POINTER or BITMAP expected";
       }
-      TemplateItem dlg;
-      if (!item(dlg, true)) return fail(error);
-      dialogs.push_back(std::move(dlg));
+      if (!ok) return fail(error);
     }
-    if (dialogs.empty()) {
-      why_ = "no DIALOG in the template";
+    if (!any) {
+      why_ = "no resource in the file";
       return fail(error);
     }
     return true;
@@ -256,6 +324,181 @@ private:
     out = LONG(tok_.number);
     return advance();
   }
+  bool resource_id(ULONG& id) {
+    LONG v;
+    if (!expect_number(v, "identifier", true)) return false;
+    if (v < 0) {
+      why_ = "identifier out of range";
+      return false;
+    }
+    id = ULONG(v);
+    return true;
+  }
+  bool open_block() {
+    if (tok_.type != Token::Open) {
+      why_ = "'{' expected";
+      return false;
+    }
+    block_lines_.push_back(line_);
+    return advance();
+  }
+  // True at the '}' that ends the block (consumed); false with a reason at
+  // the end of the file.
+  bool block_ends(bool& ended) {
+    ended = tok_.type == Token::Close;
+    if (tok_.type == Token::End) {
+      why_ = "'}' missing for the block of line " + std::to_string(block_lines_.back());
+      return false;
+    }
+    if (ended) {
+      block_lines_.pop_back();
+      return advance();
+    }
+    return true;
+  }
+  template <std::size_t N>
+  bool flags_on_line(int line, const Name (&table)[N], USHORT& flags, const char* what) {
+    while (tok_.type != Token::End && tok_.type != Token::Close && tok_.type != Token::Open &&
+           line_ == line) {
+      if (tok_.type == Token::Bar) {
+        if (!advance()) return false;
+        continue;
+      }
+      const Name* n = tok_.type == Token::Word ? lookup(table, tok_.text) : nullptr;
+      if (!n) {
+        why_ = std::string("unknown ") + what + " '" + tok_.text + "'";
+        return false;
+      }
+      flags |= USHORT(n->value);
+      if (!advance()) return false;
+    }
+    return true;
+  }
+  bool menu_block(std::vector<MenuItemTemplate>& items, int depth) {
+    if (!open_block()) return false;
+    for (bool ended = false;;) {
+      if (!block_ends(ended)) return false;
+      if (ended) return true;
+      if (tok_.type != Token::Word) {
+        why_ = "MENUITEM, SUBMENU or SEPARATOR expected";
+        return false;
+      }
+      MenuItemTemplate mi;
+      int line = line_;
+      std::string kind = tok_.text;
+      if (kind == "SEPARATOR") {
+        mi.style = MIS_SEPARATOR;
+        if (!advance()) return false;
+        items.push_back(std::move(mi));
+        continue;
+      }
+      if (kind != "MENUITEM" && kind != "SUBMENU") {
+        why_ = "unknown menu item kind '" + kind + "'";
+        return false;
+      }
+      if (!advance()) return false;
+      if (tok_.type != Token::String) {
+        why_ = "item text in quotes expected";
+        return false;
+      }
+      mi.text = tok_.text;
+      mi.style = MIS_TEXT;
+      if (!advance() || !resource_id(mi.id)) return false;
+      if (mi.id > 0xFFFF) {
+        why_ = "identifier out of range";
+        return false;
+      }
+      while (tok_.type == Token::Word && line_ == line) {
+        if (const Name* a = lookup(kMenuAttributes, tok_.text)) mi.attributes |= USHORT(a->value);
+        else if (const Name* st = lookup(kMenuStyles, tok_.text)) mi.style |= USHORT(st->value);
+        else {
+          why_ = "unknown menu style '" + tok_.text + "'";
+          return false;
+        }
+        if (!advance()) return false;
+      }
+      if (kind == "SUBMENU") {
+        if (depth >= kMaxDepth) {
+          why_ = "blocks nested deeper than " + std::to_string(kMaxDepth);
+          return false;
+        }
+        mi.style |= MIS_SUBMENU;
+        if (!menu_block(mi.submenu, depth + 1)) return false;
+      } else if (tok_.type != Token::Close && tok_.type != Token::End && line_ == line) {
+        why_ = "unexpected text after the menu item";
+        return false;
+      }
+      items.push_back(std::move(mi));
+    }
+  }
+  bool accel_block(AccelTableTemplate& t) {
+    if (!open_block()) return false;
+    for (bool ended = false;;) {
+      if (!block_ends(ended)) return false;
+      if (ended) return true;
+      AccelTemplate a;
+      int line = line_;
+      if (tok_.type == Token::String) {
+        std::size_t n = tok_.text.size();
+        if (n == 0 || (n > 1 && std::uint8_t(tok_.text[0]) < 0x80)) {
+          why_ = "one character expected for the key";
+          return false;
+        }
+        a.key = USHORT(std::uint8_t(tok_.text[0]));
+        a.flags = AF_CHAR;
+      } else if (tok_.type == Token::Word) {
+        const Name* vk = lookup(kVirtualKeys, tok_.text);
+        if (!vk) {
+          why_ = "unknown key '" + tok_.text + "'";
+          return false;
+        }
+        a.key = USHORT(vk->value);
+        a.flags = AF_VIRTUALKEY;
+      } else if (tok_.type == Token::Number && tok_.number >= 0 && tok_.number <= 0xFFFF) {
+        a.key = USHORT(tok_.number);
+      } else {
+        why_ = "key expected (a VK_ name, a character in quotes or a number)";
+        return false;
+      }
+      LONG command;
+      if (!advance() || !expect_number(command, "command", true)) return false;
+      if (command < 0) {
+        why_ = "command out of range";
+        return false;
+      }
+      a.command = USHORT(command);
+      USHORT flags = 0;
+      if (!flags_on_line(line, kAccelFlags, flags, "accelerator option")) return false;
+      if (flags & (AF_CHAR | AF_VIRTUALKEY | AF_SCANCODE)) a.flags = 0;
+      a.flags |= flags;
+      t.entries.push_back(a);
+    }
+  }
+  bool help_block(HelpTableTemplate& t) {
+    if (!open_block()) return false;
+    const char* kind = t.subtable ? "HELPSUBITEM" : "HELPITEM";
+    for (bool ended = false;;) {
+      if (!block_ends(ended)) return false;
+      if (ended) return true;
+      if (tok_.type != Token::Word || tok_.text != kind) {
+        why_ = std::string(kind) + " expected";
+        return false;
+      }
+      HelpEntry e;
+      LONG a = 0, b = 0, c = 0;
+      if (!advance() || !expect_number(a, "window identifier", true) ||
+          !expect_number(b, t.subtable ? "help panel" : "subtable"))
+        return false;
+      if (!t.subtable && !expect_number(c, "help panel")) return false;
+      if (a < 0 || b < 0 || c < 0) {
+        why_ = "identifier out of range";
+        return false;
+      }
+      e.id = USHORT(a), e.first = USHORT(b), e.second = USHORT(c);
+      t.entries.push_back(e);
+    }
+  }
+
   bool item(TemplateItem& it, bool is_dialog, int depth = 0) {
     it.line = line_;
     const Kind* kind = nullptr;
@@ -386,34 +629,118 @@ private:
   Token tok_;
   int line_ = 1;
   std::string why_;
+  std::vector<int> block_lines_;
 };
 
-std::mutex g_registry_lock;
-std::map<ULONG, std::string>& registry() {
-  static std::map<ULONG, std::string> r;
-  return r;
+struct Registry {
+  std::mutex lock;
+  std::list<Resources> parsed;  // one per registered text that parsed (the latest first)
+  std::list<ImageTemplate> images;
+};
+Registry& registry() {
+  static Registry* r = new Registry;
+  return *r;
 }
 
 }  // namespace
 
-bool parse_templates(std::string_view text, std::vector<TemplateItem>& dialogs,
-                     std::string& error) {
-  dialogs.clear();
+bool parse_resources(std::string_view text, Resources& out, std::string& error) {
+  out = Resources{};
+  // A NUL byte would end the text where a program reads it as a string:
+  // the rest of the file would be checked here and lost there.
+  if (std::size_t nul = text.find('\0'); nul != std::string_view::npos) {
+    int line = 1 + int(std::count(text.begin(), text.begin() + std::ptrdiff_t(nul), '\n'));
+    error = "line " + std::to_string(line) + ": NUL byte in the file";
+    return false;
+  }
   Parser p(text);
-  if (p.parse(dialogs, error)) return true;
-  dialogs.clear();
+  if (p.parse(out, error)) return true;
+  out = Resources{};
   return false;
 }
 
-void register_dialog_template(ULONG id, const char* text) {
-  std::lock_guard lk(g_registry_lock);
-  registry()[id] = text ? text : "";
+bool parse_templates(std::string_view text, std::vector<TemplateItem>& dialogs,
+                     std::string& error) {
+  Resources r;
+  bool ok = parse_resources(text, r, error);
+  dialogs = std::move(r.dialogs);
+  if (ok && dialogs.empty()) {
+    error = "line 1: no DIALOG in the template";
+    return false;
+  }
+  return ok;
 }
 
-const char* find_dialog_template(ULONG id) {
-  std::lock_guard lk(g_registry_lock);
-  auto it = registry().find(id);
-  return it == registry().end() ? nullptr : it->second.c_str();
+void register_resources(const char* text, std::size_t size) {
+  Resources r;
+  std::string error;
+  if (!text || !parse_resources(std::string_view(text, size), r, error)) return;
+  Registry& reg = registry();
+  std::lock_guard lk(reg.lock);
+  reg.parsed.push_front(std::move(r));
+}
+
+void register_image(ULONG id, bool pointer, const unsigned char* bytes, std::size_t size) {
+  ImageTemplate img;
+  img.id = id;
+  img.pointer = pointer;
+  img.bytes.assign(reinterpret_cast<const char*>(bytes), size);
+  Registry& reg = registry();
+  std::lock_guard lk(reg.lock);
+  reg.images.push_front(std::move(img));
+}
+
+namespace {
+template <class T, class Pick>
+const T* find_in(Pick pick) {
+  Registry& reg = registry();
+  std::lock_guard lk(reg.lock);
+  for (Resources& r : reg.parsed)
+    if (const T* found = pick(r)) return found;
+  return nullptr;
+}
+}  // namespace
+
+bool find_dialog_template(ULONG id, TemplateItem& out) {
+  const TemplateItem* t = find_in<TemplateItem>([&](Resources& r) -> const TemplateItem* {
+    for (const TemplateItem& d : r.dialogs)
+      if (d.id == id) return &d;
+    return nullptr;
+  });
+  if (t) out = *t;
+  return t != nullptr;
+}
+
+const MenuTemplate* find_menu_template(ULONG id) {
+  return find_in<MenuTemplate>([&](Resources& r) -> const MenuTemplate* {
+    for (const MenuTemplate& m : r.menus)
+      if (m.id == id) return &m;
+    return nullptr;
+  });
+}
+
+const AccelTableTemplate* find_accel_template(ULONG id) {
+  return find_in<AccelTableTemplate>([&](Resources& r) -> const AccelTableTemplate* {
+    for (const AccelTableTemplate& t : r.accel_tables)
+      if (t.id == id) return &t;
+    return nullptr;
+  });
+}
+
+const HelpTableTemplate* find_help_template(ULONG id, bool subtable) {
+  return find_in<HelpTableTemplate>([&](Resources& r) -> const HelpTableTemplate* {
+    for (const HelpTableTemplate& t : r.help_tables)
+      if (t.id == id && t.subtable == subtable) return &t;
+    return nullptr;
+  });
+}
+
+const ImageTemplate* find_image(ULONG id, bool pointer) {
+  Registry& reg = registry();
+  std::lock_guard lk(reg.lock);
+  for (const ImageTemplate& img : reg.images)
+    if (img.id == id && img.pointer == pointer) return &img;
+  return nullptr;
 }
 
 }  // namespace zvx::pm

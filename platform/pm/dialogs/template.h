@@ -11,8 +11,30 @@
 //
 // Each item: kind, identifier, text, x, y, cx, cy (dialog units, origin at
 // the bottom-left of the parent), then style names or numbers, CLASS name,
-// FONT "size.name", and an optional block of children. A file may hold many
-// dialogs. Parsing never crashes on bad input: it fails with "line N: why".
+// FONT "size.name", and an optional block of children.
+//
+// Besides dialogs a file holds menus, accelerator tables, help tables and
+// images:
+//
+//   MENU 3000 {
+//     SUBMENU "~File" 100 {
+//       MENUITEM "~Open..." 101
+//       MENUITEM "~Bold" 102 MIA_CHECKED
+//       SEPARATOR
+//       MENUITEM "E~xit" SC_CLOSE MIS_SYSCOMMAND
+//     }
+//   }
+//   ACCELTABLE 3000 {
+//     VK_F3 SC_CLOSE VIRTUALKEY SYSCOMMAND
+//     "s" 201 CONTROL
+//   }
+//   HELPTABLE 1 { HELPITEM 3000 1001 3002 }      window, subtable, panel
+//   HELPSUBTABLE 1001 { HELPSUBITEM 3001 3003 }  control, panel
+//   POINTER 3000 "clock.png"                     beside the .zrc file
+//   BITMAP 3001 "face.png"
+//
+// Parsing never crashes on bad input: it fails with "line N: why". A NUL
+// byte anywhere is an error, at build time and when a program loads it.
 #pragma once
 #include "platform/pmdef.h"
 
@@ -34,14 +56,70 @@ struct TemplateItem {
   std::vector<TemplateItem> children;
 };
 
-// Parses every dialog of `text`; false and `error` ("line N: ...") on the
+struct MenuItemTemplate {
+  std::string text;  // empty for a separator
+  ULONG id = 0;
+  USHORT style = 0;  // MIS_*
+  USHORT attributes = 0;  // MIA_*
+  std::vector<MenuItemTemplate> submenu;
+};
+struct MenuTemplate {
+  ULONG id = 0;
+  std::vector<MenuItemTemplate> items;
+};
+struct AccelTemplate {
+  USHORT flags = 0;  // AF_*
+  USHORT key = 0;    // a virtual key or a character
+  USHORT command = 0;
+};
+struct AccelTableTemplate {
+  ULONG id = 0;
+  std::vector<AccelTemplate> entries;
+};
+// HELPITEM: a window's subtable and extended-help panel; HELPSUBITEM: a
+// control's panel (second = 0 there).
+struct HelpEntry {
+  USHORT id = 0;
+  USHORT first = 0;
+  USHORT second = 0;
+};
+struct HelpTableTemplate {
+  ULONG id = 0;
+  bool subtable = false;
+  std::vector<HelpEntry> entries;
+};
+struct ImageTemplate {
+  ULONG id = 0;
+  bool pointer = false;
+  std::string file;   // as written in the .zrc
+  std::string bytes;  // the PNG, once embedded
+};
+
+struct Resources {
+  std::vector<TemplateItem> dialogs;
+  std::vector<MenuTemplate> menus;
+  std::vector<AccelTableTemplate> accel_tables;
+  std::vector<HelpTableTemplate> help_tables;
+  std::vector<ImageTemplate> images;
+};
+
+// Parses every resource of `text`; false and `error` ("line N: ...") on the
 // first fault.
+bool parse_resources(std::string_view text, Resources& out, std::string& error);
+// Only the dialogs (the other resources are checked and dropped).
 bool parse_templates(std::string_view text, std::vector<TemplateItem>& dialogs,
                      std::string& error);
 
-// Templates embedded in the program (registered at start-up by the code that
-// zrc generates) or added by tests.
-void register_dialog_template(ULONG id, const char* text);
-const char* find_dialog_template(ULONG id);
+// Resource text embedded in the program (registered at start-up by the code
+// that zrc generates, whole, NUL bytes included) or added by tests, and the
+// PNG bytes of its images.
+void register_resources(const char* text, std::size_t size);
+void register_image(ULONG id, bool pointer, const unsigned char* bytes, std::size_t size);
+// The registered resources, parsed; a text that does not parse holds none.
+bool find_dialog_template(ULONG id, TemplateItem& out);
+const MenuTemplate* find_menu_template(ULONG id);
+const AccelTableTemplate* find_accel_template(ULONG id);
+const HelpTableTemplate* find_help_template(ULONG id, bool subtable);
+const ImageTemplate* find_image(ULONG id, bool pointer);
 
 }  // namespace zvx::pm

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <csetjmp>
 #include <cstdio>
+#include <cstring>
 
 #include <memory>
 #include <string>
@@ -70,19 +71,33 @@ os::APIRET write_png(const Surface& surface, const std::string& path) {
   return os::replace_file(path.c_str(), bytes.data(), bytes.size());
 }
 
-os::APIRET read_png(const std::string& path, Surface& surface) {
-  std::FILE* file = std::fopen(path.c_str(), "rbe");
-  if (!file) return os::from_errno(errno);
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> closer(file, std::fclose);
+namespace {
+struct MemoryReader {
+  const std::string* bytes;
+  std::size_t at = 0;
+};
+void read_memory(png_structp png, png_bytep out, png_size_t count) {
+  auto* r = static_cast<MemoryReader*>(png_get_io_ptr(png));
+  if (count > r->bytes->size() - r->at) png_error(png, "short");
+  std::memcpy(out, r->bytes->data() + r->at, count);
+  r->at += count;
+}
+}  // namespace
+
+os::APIRET decode_png(const std::string& bytes, Surface& surface) {
+  if (bytes.size() < 8 || png_sig_cmp(reinterpret_cast<png_const_bytep>(bytes.data()), 0, 8) != 0)
+    return os::ERROR_INVALID_PARAMETER;
   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, quiet_error, quiet_warning);
   if (!png) return os::ERROR_NOT_ENOUGH_MEMORY;
   png_infop info = png_create_info_struct(png);
   std::vector<unsigned char> line;
+  std::vector<png_bytep> rows;
+  MemoryReader reader{&bytes};
   if (!info || setjmp(png_jmpbuf(png))) {
     png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
     return os::ERROR_INVALID_PARAMETER;
   }
-  png_init_io(png, file);
+  png_set_read_fn(png, &reader, read_memory);
   png_read_info(png, info);
   png_set_expand(png);
   png_set_strip_16(png);
@@ -95,7 +110,7 @@ os::APIRET read_png(const std::string& path, Surface& surface) {
     return os::ERROR_INVALID_PARAMETER;
   }
   line.resize(std::size_t(w) * 3 * h);
-  std::vector<png_bytep> rows(h);
+  rows.resize(h);
   for (png_uint_32 r = 0; r < h; ++r) rows[r] = line.data() + std::size_t(r) * w * 3;
   png_read_image(png, rows.data());  // handles interlaced files too
   surface.resize(LONG(w), LONG(h), 0);
@@ -107,6 +122,19 @@ os::APIRET read_png(const std::string& path, Surface& surface) {
   }
   png_destroy_read_struct(&png, &info, nullptr);
   return os::NO_ERROR;
+}
+
+os::APIRET read_png(const std::string& path, Surface& surface) {
+  std::FILE* file = std::fopen(path.c_str(), "rbe");
+  if (!file) return os::from_errno(errno);
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> closer(file, std::fclose);
+  std::string bytes;
+  char buffer[65536];
+  for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, file)) > 0;) {
+    bytes.append(buffer, got);
+    if (bytes.size() > (std::size_t(1) << 30)) return os::ERROR_INVALID_PARAMETER;
+  }
+  return decode_png(bytes, surface);
 }
 
 }  // namespace zvx::pm

@@ -2,6 +2,7 @@
 // presentation space, and WinDrawText. FreeType objects are not safe for
 // concurrent use, so one mutex guards the library and its faces.
 #include "platform/pm/gpi/space.h"
+#include "platform/utf8.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -56,26 +57,12 @@ Fonts& fonts() {
 }
 
 // Next code point of UTF-8 text at `i`; a byte that starts no valid
-// sequence stands for itself (Latin-1).
+// sequence stands for itself (Latin-1), so any text can be drawn.
 char32_t next_char(std::string_view text, std::size_t& i) {
-  auto b = std::uint8_t(text[i]);
-  int length = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
-  if (length > 1 && i + std::size_t(length) <= text.size()) {
-    char32_t c = b & (0x7F >> length);
-    bool ok = true;
-    for (int k = 1; k < length && ok; ++k) {
-      auto cont = std::uint8_t(text[i + std::size_t(k)]);
-      ok = (cont & 0xC0) == 0x80;
-      c = (c << 6) | (cont & 0x3F);
-    }
-    static constexpr char32_t minimum[5] = {0, 0, 0x80, 0x800, 0x10000};
-    if (ok && c >= minimum[length] && c <= 0x10FFFF && (c < 0xD800 || c > 0xDFFF)) {
-      i += std::size_t(length);
-      return c;
-    }
-  }
-  ++i;
-  return b;
+  os::Utf8Char c = os::decode_utf8(text, i);
+  if (c.length == 0) return char32_t(std::uint8_t(text[i++]));
+  i += c.length;
+  return c.code;
 }
 
 LONG advance(FT_Face face, char32_t c) {
@@ -210,6 +197,54 @@ LONG pm_text_width(LONG points, ULONG style, std::string_view text) {
   std::lock_guard lock(f.mutex);
   FT_Face face = f.face(points, style);
   return face ? pm::width_locked(face, text) : 0;
+}
+
+std::vector<std::string> pm_wrap_text(LONG points, ULONG style, std::string_view text, LONG width,
+                                      bool mnemonic) {
+  std::vector<std::string> lines;
+  auto& f = pm::fonts();
+  std::lock_guard lock(f.mutex);
+  FT_Face face = f.face(points, style);
+  auto shown_width = [&](std::string_view s) {
+    if (!face) return LONG(s.size());
+    std::string out;
+    for (char ch : s)
+      if (!(mnemonic && ch == '~')) out += ch;
+    return pm::width_locked(face, out);
+  };
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view para = text.substr(start, end - start);
+    if (!para.empty() && para.back() == '\r') para.remove_suffix(1);
+    // Words that fit go on one line, taken one at a time; a word wider than
+    // the line on its own is cut between characters.
+    std::size_t pos = 0;
+    do {
+      std::size_t cut = pos, scan = pos;
+      while (scan < para.size()) {
+        std::size_t word_end = para.find(' ', scan);
+        if (word_end == std::string_view::npos) word_end = para.size();
+        if (shown_width(para.substr(pos, word_end - pos)) > width) break;
+        cut = word_end;
+        scan = word_end;
+        while (scan < para.size() && para[scan] == ' ') ++scan;
+      }
+      if (cut == pos && pos < para.size()) {
+        // Not even the first word fits: as many characters as do, at least one.
+        cut = os::next_utf8_boundary(para, pos);
+        for (std::size_t next; cut < para.size() && para[cut] != ' ' &&
+                               shown_width(para.substr(pos, (next = os::next_utf8_boundary(para, cut)) - pos)) <= width;)
+          cut = next;
+      }
+      lines.emplace_back(para.substr(pos, cut - pos));
+      pos = cut;
+      while (pos < para.size() && para[pos] == ' ') ++pos;
+    } while (pos < para.size());
+    start = end + 1;
+  }
+  return lines;
 }
 
 LONG pm_text_width(HPS hps, std::string_view text) {

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <functional>
 #include <thread>
 
 namespace zvx {
@@ -112,6 +113,42 @@ TEST_F(CoreTest, AWindowThatOutlivesItsQueueNoLongerPointsAtIt) {
     WinDestroyWindow(orphan);
   }
   hmq = WinCreateMsgQueue(hab, 0);
+}
+
+// Every call on a handle that names no window fails the same way: the
+// call's failure value and PMERR_INVALID_HWND as the last error.
+TEST_F(CoreTest, EveryCallOnABadHandleReportsInvalidHwnd) {
+  const HWND bad = 0x7FFF1234;
+  SWP swp;
+  RECTL r;
+  struct Case {
+    const char* call;
+    std::function<bool()> failed;
+  } cases[] = {
+      {"WinPostMsg", [&] { return !WinPostMsg(bad, WM_USER, nullptr, nullptr); }},
+      {"WinSendMsg", [&] { return WinSendMsg(bad, WM_USER, nullptr, nullptr) == nullptr; }},
+      {"WinDestroyWindow", [&] { return !WinDestroyWindow(bad); }},
+      {"WinSubclassWindow", [&] { return !WinSubclassWindow(bad, WinDefWindowProc); }},
+      {"WinQueryWindowULong", [&] { return WinQueryWindowULong(bad, QWL_STYLE) == 0; }},
+      {"WinSetWindowULong", [&] { return !WinSetWindowULong(bad, QWL_STYLE, 0); }},
+      {"WinQueryWindowUShort", [&] { return WinQueryWindowUShort(bad, 0) == 0; }},
+      {"WinSetWindowUShort", [&] { return !WinSetWindowUShort(bad, 0, 0); }},
+      {"WinQueryWindowPtr", [&] { return WinQueryWindowPtr(bad, 0) == nullptr; }},
+      {"WinSetWindowPtr", [&] { return !WinSetWindowPtr(bad, 0, nullptr); }},
+      {"WinSetParent", [&] { return !WinSetParent(bad, HWND_DESKTOP, false); }},
+      {"WinSetOwner", [&] { return !WinSetOwner(bad, 0); }},
+      {"WinQueryWindowPos", [&] { return !WinQueryWindowPos(bad, &swp); }},
+      {"WinSetWindowPos", [&] { return !WinSetWindowPos(bad, 0, 0, 0, 1, 1, SWP_SIZE); }},
+      {"WinQueryWindowRect", [&] { return !WinQueryWindowRect(bad, &r); }},
+      {"WinSetWindowText", [&] { return !WinSetWindowText(bad, "x"); }},
+      {"WinProcessDlg", [&] { return WinProcessDlg(bad) == DID_ERROR; }},
+      {"WinDismissDlg", [&] { return !WinDismissDlg(bad, 1); }},
+  };
+  for (const Case& c : cases) {
+    WinGetLastError(hab);
+    EXPECT_TRUE(c.failed()) << c.call;
+    EXPECT_EQ(WinGetLastError(hab), PMERR_INVALID_HWND) << c.call;
+  }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <thread>
 
 namespace zvx {
@@ -515,7 +516,7 @@ TEST_F(WinTest, MalformedTemplatesFailWithTheirLine) {
 }
 
 TEST_F(WinTest, RegisteredTemplatesLoadById) {
-  pm::register_dialog_template(100, kSample);
+  pm::register_resources(kSample, std::strlen(kSample));
   HWND dlg = WinLoadDlg(HWND_DESKTOP, 0, WinDefDlgProc, 0, 100, nullptr);
   ASSERT_NE(dlg, 0u);
   EXPECT_EQ(WinQueryWindowUShort(dlg, QWS_ID), 100u);
