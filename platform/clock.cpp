@@ -98,7 +98,21 @@ APIRET current_time(std::int64_t& seconds) {
 
 bool zone_rule_string(const std::string& zone, std::string& rule) {
   if (!acceptable_zone_name(zone)) return false;
-  const std::string path = zone_folder + zone;
+  // The folder itself may be reached through a link; what counts is that
+  // the resolved file lies inside the resolved folder.
+  static const std::string folder = [] {
+    char* real = ::realpath(zone_folder, nullptr);
+    std::string resolved = real ? std::string(real) + "/" : std::string();
+    std::free(real);
+    return resolved;
+  }();
+  if (folder.empty()) return false;
+  char* real = ::realpath((zone_folder + zone).c_str(), nullptr);
+  if (!real) return false;
+  const std::string path = real;
+  std::free(real);
+  if (path.compare(0, folder.size(), folder) != 0) return false;
+
   FileHandle handle = no_handle;
   if (open_file(path.c_str(), OpenRequest{}, handle) != NO_ERROR) return false;
   char head[5] = {};
@@ -119,6 +133,14 @@ bool zone_rule_string(const std::string& zone, std::string& rule) {
   std::size_t begin = count - 1;
   while (begin > 0 && tail[begin - 1] != '\n') --begin;
   if (begin == 0) return false;
+  if (begin == count - 1) {
+    // A leap-second zone: the same zone outside right/ (once, so a right/
+    // folder inside right/ cannot send the lookup round in circles).
+    const std::string leap_folder = folder + "right/";
+    if (path.compare(0, leap_folder.size(), leap_folder) != 0) return false;
+    const std::string plain = path.substr(leap_folder.size());
+    return plain.compare(0, 6, "right/") != 0 && zone_rule_string(plain, rule);
+  }
   rule.assign(tail + begin, count - 1 - begin);
   return true;
 }

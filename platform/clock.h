@@ -26,9 +26,14 @@ APIRET current_time(std::int64_t& seconds);
 APIRET set_system_time(std::int64_t seconds);
 
 // The rule string at the end of the compiled zone file named `zone`
-// ("Europe/Paris") under /usr/share/zoneinfo. Only names inside that folder
-// are accepted: no absolute paths, no ".." components. False when the name
-// is not acceptable or the file is not a zone file with a rule string.
+// ("Europe/Paris") under /usr/share/zoneinfo. Names that are symbolic links
+// ("US/Eastern", "UTC", "posix/Europe/Paris") are resolved and accepted when
+// the file they lead to lies inside that folder; absolute names, ".."
+// components and links that lead out of the folder are not. The zones under
+// right/ hold no rule string (their clocks count leap seconds, which the
+// system clock does not): they take the rule of the same zone outside
+// right/, so their offsets are the real ones. False when the name is not
+// acceptable or names no zone file with a rule string.
 bool zone_rule_string(const std::string& zone, std::string& rule);
 
 }  // namespace zvx::os

@@ -575,8 +575,14 @@ APIRET set_extended_attribute(DirHandle dir, const char* name, const char* ea, c
     // Asking for the name even when no spelling is listed tells a file
     // system without extended attributes from a file without this one.
     if (spellings.empty()) spellings.push_back(own);
-    for (const std::string& full : spellings)
-      if (::lremovexattr(path.c_str(), full.c_str()) != 0 && errno != ENODATA) return last_error();
+    for (const std::string& full : spellings) {
+      if (::lremovexattr(path.c_str(), full.c_str()) == 0 || errno == ENODATA) continue;
+      // Links, FIFOs, sockets and devices cannot hold user attributes at
+      // all, so theirs is already gone.
+      struct stat st;
+      if (errno == EPERM && ::lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) continue;
+      return last_error();
+    }
     return NO_ERROR;
   }
   const std::string& target = spellings.empty() ? own : spellings.front();

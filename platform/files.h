@@ -165,7 +165,8 @@ APIRET list_extended_attributes(DirHandle dir, const char* name, std::vector<Ext
 // Reads attribute `ea` (any case); ERROR_INVALID_EA_NAME when it is absent.
 APIRET get_extended_attribute(DirHandle dir, const char* name, const char* ea, std::string& value);
 // Writes attribute `ea`; an empty value removes it (every spelling of the
-// name), and removing an attribute that is not there succeeds. A file system
+// name), and removing an attribute that is not there succeeds, also from a
+// link, FIFO, socket or device, which cannot hold user attributes. A file system
 // without extended attributes gives ERROR_EAS_NOT_SUPPORTED.
 APIRET set_extended_attribute(DirHandle dir, const char* name, const char* ea, const std::string& value);
 // 4 + the sum of (5 + name length + value length) over the attributes.

@@ -1,14 +1,18 @@
 #include "platform/messages.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <map>
 #include <mutex>
-#include <sstream>
+#include <string_view>
 #include <string>
 #include <vector>
 
+#include "platform/files.h"
 #include "platform/process.h"
 
 namespace zvx::os {
@@ -24,7 +28,7 @@ std::mutex cache_mutex;
 std::map<std::string, MessageFile> cache;
 
 // A header line is "%" followed by decimal digits and nothing else.
-bool parse_header(const std::string& line, unsigned& number) {
+bool parse_header(std::string_view line, unsigned& number) {
   std::size_t end = line.size();
   if (end > 0 && line[end - 1] == '\r') --end;
   if (end < 2 || line[0] != '%') return false;
@@ -45,15 +49,18 @@ void strip_final_line_end(std::string& text) {
   }
 }
 
-MessageFile parse_message_file(std::istream& in) {
+MessageFile parse_message_file(std::string_view contents) {
   MessageFile file;
   file.found = true;
-  std::string line;
   std::string* current = nullptr;
   bool any = false;
   unsigned last = 0;
-  while (std::getline(in, line)) {
-    const bool had_line_end = !in.eof();
+  for (std::size_t start = 0; start < contents.size();) {
+    std::size_t end = contents.find('\n', start);
+    const bool had_line_end = end != std::string_view::npos;
+    if (!had_line_end) end = contents.size();
+    const std::string_view line = contents.substr(start, end - start);
+    start = end + 1;
     unsigned number = 0;
     // Numbers ascend, so a text line holding only "%1" (an insert) is text.
     if (parse_header(line, number) && (!any || number > last)) {
@@ -75,10 +82,11 @@ MessageFile parse_message_file(std::istream& in) {
 std::vector<std::string> search_folders() {
   std::vector<std::string> folders;
   if (const char* path = std::getenv("ZVX_MSGPATH")) {
-    std::stringstream list(path);
-    std::string folder;
-    while (std::getline(list, folder, ':'))
-      if (!folder.empty()) folders.push_back(folder);
+    for (std::string_view rest = path; !rest.empty();) {
+      const std::size_t colon = std::min(rest.find(':'), rest.size());
+      if (colon > 0) folders.emplace_back(rest.substr(0, colon));
+      rest.remove_prefix(std::min(colon + 1, rest.size()));
+    }
   }
   const std::string& exe = executable_directory();
   if (!exe.empty()) {
@@ -88,16 +96,74 @@ std::vector<std::string> search_folders() {
   return folders;
 }
 
+// No real message file comes near this size; anything larger is not one.
+constexpr std::uint64_t message_file_limit = 64u << 20;
+
+// One descriptor held in reserve from start-up (see reserve_message_handle),
+// given up only to read a message file when every other one is in use: the
+// error then being reported is often that very shortage.
+int reserve_handle = -1;
+
+// Opens a message file as contents are opened: a regular file, never
+// through a symbolic link, never a FIFO that would wait for a writer.
+APIRET open_message_file(const std::string& path, FileHandle& handle) {
+  APIRET rc = open_file(path.c_str(), OpenRequest{}, handle);
+  if (rc == ERROR_TOO_MANY_OPEN_FILES && reserve_handle >= 0) {
+    close_file(reserve_handle);
+    reserve_handle = -1;
+    rc = open_file(path.c_str(), OpenRequest{}, handle);
+  }
+  return rc;
+}
+
+// Reads a whole message file; false when it cannot be opened, read, or is
+// larger than any message file.
+bool read_message_file(const std::string& path, std::string& contents, bool& short_of_handles) {
+  FileHandle handle = no_handle;
+  const bool had_reserve = reserve_handle >= 0;
+  const APIRET rc = open_message_file(path, handle);
+  short_of_handles = rc == ERROR_TOO_MANY_OPEN_FILES;
+  if (rc != NO_ERROR) return false;
+  bool ok = true;
+  char block[16384];
+  for (;;) {
+    std::size_t count = 0;
+    if (read_file(handle, block, sizeof block, count) != NO_ERROR) {
+      ok = false;
+      break;
+    }
+    if (count == 0) break;
+    if (contents.size() + count > message_file_limit) {
+      ok = false;
+      break;
+    }
+    contents.append(block, count);
+  }
+  close_file(handle);
+  if (had_reserve) reserve_message_handle();
+  return ok;
+}
+
 const MessageFile& load(const std::string& name) {
   auto it = cache.find(name);
   if (it != cache.end()) return it->second;
+  // What is not a usable message file (a folder, a link, a FIFO, a device,
+  // something huge or unreadable) is passed over for the next folder.
   MessageFile file;
+  bool short_of_handles = false;
   for (const std::string& folder : search_folders()) {
-    std::ifstream in(folder + "/" + name, std::ios::binary);
-    if (in) {
-      file = parse_message_file(in);
+    std::string contents;
+    bool short_here = false;
+    if (read_message_file(folder + "/" + name, contents, short_here)) {
+      file = parse_message_file(contents);
       break;
     }
+    short_of_handles = short_of_handles || short_here;
+  }
+  // A file missed for want of a handle is looked for again next time.
+  if (!file.found && short_of_handles) {
+    static const MessageFile missing;
+    return missing;
   }
   return cache.emplace(name, std::move(file)).first->second;
 }
@@ -153,6 +219,15 @@ APIRET get_message(const char* const* inserts, unsigned count, char* buffer, std
     return ERROR_MR_MSG_TOO_LONG;
   }
   return NO_ERROR;
+}
+
+void reserve_message_handle() {
+  if (reserve_handle >= 0) return;
+  // Above the standard handles, so that it never stands in for one.
+  const int handle = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  if (handle < 0) return;
+  reserve_handle = handle > 2 ? handle : ::fcntl(handle, F_DUPFD_CLOEXEC, 3);
+  if (reserve_handle != handle) ::close(handle);
 }
 
 void forget_message_files() {

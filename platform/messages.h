@@ -7,7 +7,9 @@
 // before the first message are comments. Files are
 // looked for in each folder of ZVX_MSGPATH (colon-separated), then in
 // ../share/zvx beside the executable, then in the executable's own folder;
-// never in the current directory.
+// never in the current directory. Only a regular file reached without a
+// symbolic link and smaller than 64 MiB counts; anything else in its place
+// (a folder, a FIFO, a link, a device) is passed over for the next folder.
 #pragma once
 #include <cstddef>
 
@@ -23,6 +25,12 @@ namespace zvx::os {
 // ERROR_MR_MSG_TOO_LONG when the text and its NUL do not fit.
 APIRET get_message(const char* const* inserts, unsigned count, char* buffer, std::size_t size,
                    unsigned number, const char* file, std::size_t& length);
+
+// Keeps one file handle in reserve, so that a message file can still be read
+// when a program has used up its handles (a deep walk under a low limit):
+// the error is then shown in words. Called at start-up, after the standard
+// handles are in place.
+void reserve_message_handle();
 
 // Forgets the files read so far (tests change ZVX_MSGPATH between cases).
 void forget_message_files();

@@ -10,13 +10,22 @@
 
 namespace zvx::os {
 
+const std::string& executable_path() {
+  static const std::string path = [] {
+    char buffer[PATH_MAX];
+    const ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer);
+    // A path that fills the buffer may have been cut short.
+    if (n <= 0 || static_cast<std::size_t>(n) >= sizeof buffer) return std::string();
+    return std::string(buffer, static_cast<std::size_t>(n));
+  }();
+  return path;
+}
+
 const std::string& executable_directory() {
   static const std::string directory = [] {
-    char path[PATH_MAX];
-    ssize_t n = ::readlink("/proc/self/exe", path, sizeof path - 1);
-    if (n <= 0) return std::string();
-    std::string full(path, static_cast<std::size_t>(n));
-    return full.substr(0, full.rfind('/'));
+    const std::string& path = executable_path();
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash);
   }();
   return directory;
 }
@@ -26,8 +35,10 @@ void exit_process(int status) { ::_exit(status); }
 void ensure_standard_handles() {
   for (int fd = 0; fd <= 2; ++fd) {
     if (::fcntl(fd, F_GETFD) != -1) continue;
-    // open returns the lowest free number, which is this one.
-    const int opened = ::open("/dev/null", O_RDWR);
+    // open returns the lowest free number, which is this one. Opened for
+    // reading only: a closed input reads as empty, and writing to a closed
+    // output fails (and is reported) instead of vanishing.
+    const int opened = ::open("/dev/null", O_RDONLY);
     if (opened >= 0 && opened != fd) ::close(opened);
   }
 }

@@ -4,6 +4,10 @@
 
 namespace zvx::os {
 
+// The full path of the running executable; empty when it cannot be found.
+// The one place that asks the system for it.
+const std::string& executable_path();
+
 // The folder holding the running executable, without a trailing "/"; empty
 // when it cannot be found.
 const std::string& executable_directory();
@@ -11,9 +15,11 @@ const std::string& executable_directory();
 // Ends the process at once with the given status; nothing is flushed.
 [[noreturn]] void exit_process(int status);
 
-// Opens /dev/null on any of the standard handles 0, 1 and 2 that is closed,
-// so that a file opened later never takes a standard handle's number (and is
-// then read or written as standard input or output by mistake).
+// Opens /dev/null for reading on any of the standard handles 0, 1 and 2
+// that is closed, so that a file opened later never takes a standard
+// handle's number (and is then read or written as standard input or output
+// by mistake). A closed input then reads as empty; writes to a closed output
+// fail, so a program that reports through it ends with an error.
 void ensure_standard_handles();
 
 // From now on an interrupt, termination or hang-up request (SIGINT, SIGTERM,

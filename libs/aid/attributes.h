@@ -19,6 +19,13 @@ enum : AttributeMask {
   attr_every_entry = 0x37,
 };
 
+// Whether the attribute byte x passes a mask: every must-have bit and no
+// bit outside the may-have set.
+inline bool passes_mask(std::uint32_t x, AttributeMask mask) {
+  const std::uint32_t must = (mask >> 8) & 0xFF, may = mask & 0xFF;
+  return (x & must) == must && (x & ~may & 0xFF) == 0;
+}
+
 // Reads a rule ("+H-R", "D", "" ...) at text and edits mask in place. A
 // character ends the rule when it is NUL, equals terminator, or (when
 // stop_at_space is non-zero) is white space. Returns 1 on success; 0 on

@@ -2,7 +2,8 @@
 
 #include <array>
 #include <cstring>
-#include <new>
+#include <map>
+#include <mutex>
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -43,22 +44,30 @@ constexpr auto ieee_table = [] {
   return table;
 }();
 
-// A shared pointer to a built-in table that never frees it.
+// A shared pointer to a built-in table that owns nothing: no control block
+// is allocated, so it costs nothing and cannot fail.
 template <typename Word, std::size_t N>
-std::shared_ptr<const Word[]> built_in(const std::array<Word, N>& table) {
-  return std::shared_ptr<const Word[]>(table.data(), [](const Word*) {});
+std::shared_ptr<const Word[]> built_in(const std::array<Word, N>& table) noexcept {
+  return std::shared_ptr<const Word[]>(std::shared_ptr<const Word[]>(), table.data());
 }
 
-// A table of count * 256 entries for polynomial, or null when memory is short.
+// The table of count * 256 entries for polynomial, shared by every
+// accumulator of that polynomial while any of them lives (built once, not per
+// object); null when memory is short. Never throws.
 template <typename Word>
-std::shared_ptr<const Word[]> own_table(Word polynomial, int count) {
-  Word* table = new (std::nothrow) Word[256 * count];
-  if (!table) return nullptr;
-  build_tables(table, polynomial, count);
+std::shared_ptr<const Word[]> own_table(Word polynomial, int count) noexcept {
+  static std::mutex mutex;
+  static std::map<Word, std::weak_ptr<const Word[]>> tables;
   try {
-    // On failure the constructor itself frees the table.
-    return std::shared_ptr<const Word[]>(table, [](const Word* t) { delete[] t; });
-  } catch (const std::bad_alloc&) {
+    std::lock_guard<std::mutex> lock(mutex);
+    std::weak_ptr<const Word[]>& known = tables[polynomial];
+    if (std::shared_ptr<const Word[]> table = known.lock()) return table;
+    std::unique_ptr<Word[]> built(new Word[256 * count]);
+    build_tables(built.get(), polynomial, count);
+    std::shared_ptr<const Word[]> table(std::move(built));
+    known = table;
+    return table;
+  } catch (...) {
     return nullptr;
   }
 }
@@ -117,7 +126,7 @@ bool has_carryless_multiply() {
 
 }  // namespace
 
-CRC16::CRC16(std::uint16_t polynomial)
+CRC16::CRC16(std::uint16_t polynomial) noexcept
     : table_(polynomial == 0xA001 ? built_in(arc_table) : own_table<std::uint16_t>(polynomial, slices16)) {}
 
 CRC16& CRC16::update(const void* data, std::size_t size) {
@@ -134,7 +143,7 @@ CRC16& CRC16::update(const void* data, std::size_t size) {
   return *this;
 }
 
-CRC32::CRC32(std::uint32_t polynomial)
+CRC32::CRC32(std::uint32_t polynomial) noexcept
     : table_(polynomial == 0xEDB88320u ? built_in(ieee_table) : own_table<std::uint32_t>(polynomial, slices)) {}
 
 CRC32& CRC32::update(const void* data, std::size_t size) {

@@ -5,11 +5,12 @@
 //   crc.update(data, size);            // or crc += byte;
 //   std::uint32_t check = crc.value();
 //
-// Each object holds a lookup table for its polynomial. The tables of the
-// standard polynomials are built into the library; another polynomial gets a
-// table of its own, shared (read-only) with the copies of the object. When
-// that table cannot be allocated the object has no table: has_table() is false
-// and feeding bytes leaves the value unchanged.
+// Each object refers to a lookup table for its polynomial. The tables of the
+// standard polynomials are built into the library; another polynomial's table
+// is built once and shared (read-only) by every object of that polynomial
+// while any of them lives. Construction never throws: when that table cannot
+// be allocated the object has no table, has_table() is false and feeding
+// bytes leaves the value unchanged.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -21,7 +22,7 @@ class CRC16 {
  public:
   // 0xA001 is the CRC-16 of the ARC family (check value 0xBB3D for
   // "123456789"); 0x8408 is the reflected CCITT polynomial.
-  explicit CRC16(std::uint16_t polynomial = 0xA001);
+  explicit CRC16(std::uint16_t polynomial = 0xA001) noexcept;
 
   CRC16& operator+=(unsigned char byte) {
     if (table_) value_ = static_cast<std::uint16_t>(table_[(value_ ^ byte) & 0xFF] ^ (value_ >> 8));
@@ -43,7 +44,7 @@ class CRC16 {
 class CRC32 {
  public:
   // 0xEDB88320 is the CRC-32 of IEEE 802.3 and ZIP (check value 0xCBF43926).
-  explicit CRC32(std::uint32_t polynomial = 0xEDB88320);
+  explicit CRC32(std::uint32_t polynomial = 0xEDB88320) noexcept;
 
   // The value is kept in final form (complemented), so value() is the CRC of
   // the bytes fed so far at any time; the CRC of no bytes is 0.

@@ -2,12 +2,38 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <new>
 #include <random>
+#include <type_traits>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "support/scratch.h"
+
+// Allocations of the calling thread, counted for the test of table sharing.
+// (The replacement pair is malloc and free; the compiler cannot see that
+// every new-expression now comes from malloc.)
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+thread_local std::size_t allocations = 0;
+void* operator new(std::size_t size) {
+  ++allocations;
+  if (void* p = std::malloc(size ? size : 1)) return p;
+  throw std::bad_alloc();
+}
+void* operator new[](std::size_t size) { return operator new(size); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+  ++allocations;
+  return std::malloc(size ? size : 1);
+}
+void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept { return operator new(size, tag); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
 
 namespace zvx {
 namespace {
@@ -127,6 +153,23 @@ TEST(CrcTest, CopiesShareTheTableAndKeepTheirOwnValue) {
   moved += 'c';
   EXPECT_TRUE(moved.has_table());
   EXPECT_EQ(moved.value(), CRC32(0x82F63B78u).update("abc", 3).value());
+}
+
+TEST(CrcTest, TablesAreBuiltOnceAndConstructionNeverThrows) {
+  static_assert(std::is_nothrow_constructible_v<CRC16, std::uint16_t>);
+  static_assert(std::is_nothrow_constructible_v<CRC32, std::uint32_t>);
+  const CRC16 first16(0x8408);
+  const CRC32 first32(0x82F63B78u);
+  ASSERT_TRUE(first16.has_table() && first32.has_table());
+  const std::size_t before = allocations;
+  {
+    CRC16 arc, ccitt(0x8408);
+    CRC32 ieee, castagnoli(0x82F63B78u);
+    ccitt += 'x';
+    castagnoli += 'x';
+    EXPECT_TRUE(ccitt.has_table() && castagnoli.has_table());
+  }
+  EXPECT_EQ(allocations, before);
 }
 
 TEST(CrcTest, WithoutTableTheValueStaysUnchanged) {

@@ -96,9 +96,7 @@ bool read_colours(const char*& p, ColourEntry& entry) {
 
 bool matches(const ColourEntry& entry, unsigned long attributes, const char* name) {
   if (entry.has_pattern) return fnmatch(entry.pattern.c_str(), name, 0) == 0;
-  const unsigned long x = attributes & 0xFF;
-  const unsigned long must = (entry.mask >> 8) & 0xFF, may = entry.mask & 0xFF;
-  return (x & must) == must && (x & ~may) == 0;
+  return passes_mask(static_cast<std::uint32_t>(attributes & 0xFF), entry.mask);
 }
 
 }  // namespace

@@ -10,6 +10,9 @@ namespace zvx {
 
 void emit_numbered_message(std::ostream& stream, unsigned number, const char* file, unsigned count,
                            const char* const* inserts, const char* fallback_prefix) {
+  // What was listed on standard output comes first also when the message
+  // goes to standard error: a terminal shows both in the order written.
+  if (&stream != &std::cout) std::cout.flush();
   stream.flush();
   const unsigned previous_mode = setbinary(stream.rdbuf(), open_binary);
   char text[4096];
@@ -85,7 +88,8 @@ namespace zvx {
 
 void print_file_error(int error, const char* name) {
   std::cout.flush();
-  std::cerr << strerror(error) << " \"" << name << '"' << std::endl;
+  std::cerr << strerror(error) << " \"" << name << "\"\n";
+  std::cerr.flush();
 }
 
 }  // namespace zvx

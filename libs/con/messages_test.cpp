@@ -2,11 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdlib>
+#include <filesystem>
+#include <functional>
 #include <iostream>
 #include <sstream>
 #include <string>
 
+#include "platform/messages.h"
 #include "support/scratch.h"
 
 namespace zvx {
@@ -112,6 +118,38 @@ TEST_F(MessageTest, FileErrorQuotesTheName) {
   Capture err(std::cerr);
   print_file_error(2, "a b");
   EXPECT_EQ(err.text(), "The file was not found. \"a b\"\n");
+}
+
+TEST_F(MessageTest, UnusableMessageFilesArePassedOver) {
+  // The first folder holds something in place of ZVX.msg that is no usable
+  // message file; the search goes on to the second, which holds the real
+  // one. (A FIFO once hung every program, a folder ended the search.)
+  scratch.write("b/ZVX.msg", "%7\nfrom the second folder\n");
+  scratch.write("elsewhere/ZVX.msg", "%7\nthrough a link\n");
+  const std::string first = scratch / "a";
+  const std::string name = first + "/ZVX.msg";
+  const struct {
+    const char* what;
+    std::function<void()> make;
+  } cases[] = {
+      {"folder", [&] { ASSERT_EQ(::mkdir(name.c_str(), 0755), 0); }},
+      {"FIFO", [&] { ASSERT_EQ(::mkfifo(name.c_str(), 0644), 0); }},
+      {"link", [&] { ASSERT_EQ(::symlink((scratch / "elsewhere/ZVX.msg").c_str(), name.c_str()), 0); }},
+      {"file beyond the size limit", [&] {
+         scratch.write("a/ZVX.msg", "%7\nhuge\n");
+         ASSERT_EQ(::truncate(name.c_str(), (64 << 20) + 1), 0);
+       }},
+  };
+  setenv("ZVX_MSGPATH", (first + ":" + scratch / "b").c_str(), 1);
+  for (const auto& c : cases) {
+    std::filesystem::remove_all(first);
+    std::filesystem::create_directory(first);
+    c.make();
+    os::forget_message_files();
+    Capture out(std::cout);
+    print_message(7, "i");
+    EXPECT_EQ(out.text(), "from the second folder\n") << c.what;
+  }
 }
 
 }  // namespace

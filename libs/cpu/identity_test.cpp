@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "cpu/recorded.h"
+#include "support/recorded_cpu.h"
 
 namespace zvx {
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "cpu/recorded.h"
+#include "support/recorded_cpu.h"
 #include "support/run.h"
 
 namespace zvx {

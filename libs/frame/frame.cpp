@@ -10,7 +10,9 @@
 #include "aid/selector.h"
 #include "con/messages.h"
 #include "platform/errors.h"
+#include "platform/messages.h"
 #include "platform/process.h"
+#include "platform/utf8.h"
 #include "rtl/locale.h"
 #include "rtl/strings.h"
 #include "rtl/time.h"
@@ -22,6 +24,13 @@ namespace {
 bool is_keyword(const Switch& s) { return s.name[1] != '\0'; }
 
 std::string one_char(char c) { return std::string(1, c); }
+
+// The character at text as messages show it: a whole UTF-8 sequence where
+// one starts there, else the one byte.
+std::string character_at(const char* text) {
+  const os::Utf8Char c = os::decode_utf8(text, 0);
+  return std::string(text, c.length ? c.length : 1);
+}
 
 // The item at text, keywords first: the matching entry and its length.
 const Switch* find_switch(std::span<const Switch> switches, const char* text, std::size_t& length) {
@@ -103,13 +112,15 @@ int parse_command_line(int argc, char** argv, const ProgramInfo& program, const 
       switches_ended = true;
       continue;
     }
+    // The first item starts right after the switch character: "///" and
+    // "//x" name "/" as the unknown letter. Runs of switch characters are
+    // skipped only between items.
     cursor.position_ = arg + 1;
-    while (*cursor.position_ == sw) ++cursor.position_;
     while (*cursor.position_ != '\0') {
       std::size_t length = 0;
       const Switch* s = find_switch(program.switches, cursor.position_, length);
       if (!s) {
-        print_error_message(2, one_char(*cursor.position_).c_str(), arg, program.usage);
+        print_error_message(2, character_at(cursor.position_).c_str(), arg, program.usage);
         return 1;
       }
       cursor.position_ += length;
@@ -214,6 +225,7 @@ int check_standard_output(int status) {
 
 int guarded_main(int argc, char** argv, int (*body)(int, char**)) {
   os::ensure_standard_handles();
+  os::reserve_message_handle();
   try {
     const int status = check_standard_output(body(argc, argv));
     os::end_by_interruption();

@@ -7,7 +7,8 @@
 // the switches, and every other argument is an operand. A switch argument is
 // read item by item: keywords (in table order), then letters, each compared
 // without regard to case; runs of switch characters between items are
-// skipped, so "/E/Q", "/EQ" and "/E /Q" are the same.
+// skipped, so "/E/Q", "/EQ" and "/E /Q" are the same (the first item starts
+// right after the switch character: "///" is an unknown letter "/").
 #pragma once
 #include <cstdint>
 #include <functional>

@@ -131,6 +131,17 @@ TEST_F(FrameTest, ArgumentPass) {
       {{"/Tax"}, 1, with([](Settings& s) { std::strcpy(s.t, "a"); }), "Message ZVX6: %1=\"a\" %2=\"USAGE\"\n"},
       {{"/", "", "x"}, go_on, with([](Settings& s) { s.operands = {"", "x"}; }), ""},
       {{"a", "/E", "b"}, go_on, with([](Settings& s) { s.e = 1, s.operands = {"a", "b"}; }), ""},
+      // Runs of switch characters are skipped between items only: at the
+      // start the character after the switch character is the unknown one.
+      {{"///"}, 1, defaults, "Message ZVX2: %1=\"/\" %2=\"///\" %3=\"USAGE\"\n"},
+      {{"//x"}, 1, defaults, "Message ZVX2: %1=\"/\" %2=\"//x\" %3=\"USAGE\"\n"},
+      {{"---"}, 1, defaults, "Message ZVX2: %1=\"-\" %2=\"---\" %3=\"USAGE\"\n"},
+      {{"-----"}, 1, defaults, "Message ZVX2: %1=\"-\" %2=\"-----\" %3=\"USAGE\"\n"},
+      // A letter outside ASCII is shown whole; a stray byte as itself.
+      {{"/\xC3\xA9"}, 1, defaults, "Message ZVX2: %1=\"\xC3\xA9\" %2=\"/\xC3\xA9\" %3=\"USAGE\"\n"},
+      {{"/E\xE2\x82\xAC"}, 1, with([](Settings& s) { s.e = 1; }),
+       "Message ZVX2: %1=\"\xE2\x82\xAC\" %2=\"/E\xE2\x82\xAC\" %3=\"USAGE\"\n"},
+      {{"/\xE9x"}, 1, defaults, "Message ZVX2: %1=\"\xE9\" %2=\"/\xE9x\" %3=\"USAGE\"\n"},
   };
   for (const Case& c : cases) {
     std::string line;

@@ -2,10 +2,13 @@
 
 #include <cstring>
 #include <iostream>
+#include <memory>
+#include <new>
 #include <set>
 #include <utility>
 #include <vector>
 
+#include "aid/wildcard.h"
 #include "con/colours.h"
 #include "con/messages.h"
 #include "frame/frame.h"
@@ -18,12 +21,19 @@ namespace {
 
 bool is_dot_entry(const std::string& name) { return name == "." || name == ".."; }
 
+// The plain wildcard a directory search would be given for the pattern.
+std::string plain_wildcard(const std::string& pattern) {
+  const std::unique_ptr<char[]> plain(make_real_wild(pattern.c_str()));
+  if (!plain) throw std::bad_alloc();
+  return plain.get();
+}
+
 class Walker {
  public:
   Walker(const std::string& root, const std::string& pattern, const WalkSettings& settings, WalkCounters& counters,
          const WalkActions& actions)
-      : pattern_(pattern), settings_(settings), counters_(counters), actions_(actions), path_(root),
-        root_length_(root.size()) {}
+      : pattern_(pattern), searched_pattern_(plain_wildcard(pattern)), settings_(settings), counters_(counters),
+        actions_(actions), path_(root), root_length_(root.size()) {}
 
   bool run() {
     os::DirHandle dir;
@@ -104,7 +114,8 @@ class Walker {
     std::uint32_t matched = 0;
     for (const os::DirectoryEntry& e : entries) {
       const std::uint32_t x = e.status.attributes;
-      if (!searched(x)) continue;
+      // Examined: what a directory search for the plain pattern returns.
+      if (!searched(x) || fnmatch(searched_pattern_.c_str(), e.name.c_str(), 0) != 0) continue;
       ++counters_.examined;
       if (!passes_mask(x, settings_.files)) continue;
       if (settings_.skip_dot_entries && is_dot_entry(e.name)) continue;
@@ -122,6 +133,7 @@ class Walker {
   }
 
   const std::string& pattern_;
+  const std::string searched_pattern_;
   const WalkSettings& settings_;
   WalkCounters& counters_;
   const WalkActions& actions_;
@@ -134,8 +146,6 @@ class Walker {
 
 bool walk_filespec(const std::string& directory, const std::string& pattern, const WalkSettings& settings,
                    WalkCounters& counters, const WalkActions& actions) {
-  // The snapshot holds every name, so the plain wildcard of the pattern
-  // (make_real_wild) would select nothing that fnmatch does not test again.
   return Walker(directory, pattern, settings, counters, actions).run();
 }
 

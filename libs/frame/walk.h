@@ -34,7 +34,7 @@ struct WalkSettings {
 };
 
 struct WalkCounters {
-  std::uint32_t examined = 0;  // entries the searches returned
+  std::uint32_t examined = 0;  // entries the searches for the plain pattern returned
   std::uint32_t matched = 0;   // entries that passed the attribute and name tests
 };
 
@@ -90,12 +90,5 @@ bool write_entry_line(const WalkEntry& entry, const std::string& text);
 int walk_command_line(int argc, char** argv, const ProgramInfo& program, WalkSettings& settings,
                       WalkCounters& counters, const WalkActions& actions,
                       const std::function<bool(const char* operand)>& accept = nullptr);
-
-// Whether the attribute byte x passes a mask: every must-have bit and no
-// bit outside the may-have set.
-inline bool passes_mask(std::uint32_t x, AttributeMask mask) {
-  const std::uint32_t must = (mask >> 8) & 0xFF, may = mask & 0xFF;
-  return (x & must) == must && (x & ~may & 0xFF) == 0;
-}
 
 }  // namespace zvx

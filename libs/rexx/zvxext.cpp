@@ -20,6 +20,7 @@
 
 #include "platform/clock.h"
 #include "platform/nls.h"
+#include "rtl/errors.h"
 #include "rtl/locale.h"
 #include "rtl/time.h"
 
@@ -114,13 +115,15 @@ APIRET set_clock(ULONG argc, const RXSTRING* argv, PRXSTRING result, bool local)
   const bool offset_given = !argument(argc, argv, 6).empty();
   fields.tm_isdst = -1;
   time_value t;
+  // -1 is also a valid instant: a failed conversion sets the error number.
+  error_number() = 0;
   if (local && !offset_given) {
     t = local_mktime(&fields);
   } else {
     fields.tm_gmtoff = offset;
     t = local ? mktime(&fields) : timegm(&fields);
   }
-  if (t == -1) return bad_call;
+  if (t == -1 && error_number() != 0) return bad_call;
   set_result(result, std::to_string(os::set_system_time(t)));
   return call_ok;
 }

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <climits>
 
+#include "rtl/errors.h"
 #include "rtl/time.h"
 
 namespace zvx {
@@ -19,22 +20,11 @@ constexpr std::int64_t floor_mod(std::int64_t a, std::int64_t b) { return a - fl
 // Leap years in [0, year), counted with floor division so that negative
 // years work too.
 constexpr std::int64_t leap_years_before(std::int64_t year) {
-  return floor_div(year + 3, 4) - floor_div(year + 99, 100) + floor_div(year + 699, 900) + floor_div(year + 299, 900);
-}
-constexpr std::int64_t gregorian_leap_years_before(std::int64_t year) {
   return floor_div(year + 3, 4) - floor_div(year + 99, 100) + floor_div(year + 399, 400);
 }
 
-constexpr bool gregorian_leap(std::int64_t y) { return floor_mod(y, 4) == 0 && (floor_mod(y, 100) != 0 || floor_mod(y, 400) == 0); }
-
-// Between these days both calendars agree (1901-01-01 to 2799-12-31), so
-// the quick Gregorian conversion serves.
-constexpr std::int64_t quick_first_day = 365 * (1901 - 1970) + gregorian_leap_years_before(1901) - gregorian_leap_years_before(1970);
-constexpr std::int64_t quick_end_day = 365 * (2800 - 1970) + leap_years_before(2800) - leap_years_before(1970);
-static_assert(quick_first_day == -25202);
-
-// Days since 1970-01-01 to a Gregorian date (year, month 1-12, day).
-void gregorian_from_days(std::int64_t days, std::int64_t& year, int& month, int& day) {
+// Days since 1970-01-01 to a date (year, month 1-12, day).
+void date_from_days(std::int64_t days, std::int64_t& year, int& month, int& day) {
   const std::int64_t z = days + 719468;
   const std::int64_t era = floor_div(z, 146097);
   const std::int64_t doe = z - era * 146097;
@@ -46,17 +36,22 @@ void gregorian_from_days(std::int64_t days, std::int64_t& year, int& month, int&
   year = yoe + era * 400 + (month <= 2);
 }
 
-// Seconds of a calendar date and time, month normalised; the day count
-// comes from days_of_year.
-template <typename DaysBeforeYear, typename Leap>
-std::int64_t seconds_of(const tm& t, DaysBeforeYear days_of_year, Leap leap) {
+// Seconds of a calendar date and time at its offset, month normalised.
+std::int64_t seconds_of(const tm& t) {
   std::int64_t year = static_cast<std::int64_t>(t.tm_year) + 1900;
   std::int64_t month = t.tm_mon;
   year += floor_div(month, 12);
   month = floor_mod(month, 12);
-  const std::int64_t days = days_of_year(year) + days_before_month[leap(year) ? 1 : 0][month] + (std::int64_t{t.tm_mday} - 1);
+  const std::int64_t days =
+      days_before_year(year) + days_before_month[is_leap_year(year) ? 1 : 0][month] + (std::int64_t{t.tm_mday} - 1);
   return days * seconds_per_day + static_cast<std::int64_t>(t.tm_hour) * 3600 + static_cast<std::int64_t>(t.tm_min) * 60 +
          t.tm_sec - t.tm_gmtoff;
+}
+
+// -1, with the error number telling it apart from the valid instant -1.
+time_value unrepresentable() {
+  error_number() = error_range;
+  return -1;
 }
 
 }  // namespace
@@ -67,45 +62,24 @@ const int days_before_month[2][13] = {
 };
 
 bool is_leap_year(std::int64_t year) {
-  if (floor_mod(year, 4) != 0) return false;
-  if (floor_mod(year, 100) != 0) return true;
-  const std::int64_t r = floor_mod(year, 900);
-  return r == 200 || r == 600;
+  return floor_mod(year, 4) == 0 && (floor_mod(year, 100) != 0 || floor_mod(year, 400) == 0);
 }
 
 std::int64_t days_before_year(std::int64_t year) {
   return 365 * (year - 1970) + leap_years_before(year) - leap_years_before(1970);
 }
 
-std::int64_t gregorian_days_before_year(std::int64_t year) {
-  return 365 * (year - 1970) + gregorian_leap_years_before(year) - gregorian_leap_years_before(1970);
-}
-
 bool break_down(time_value seconds, tm& out) {
   const std::int64_t days = floor_div(seconds, seconds_per_day);
   const std::int64_t rest = seconds - days * seconds_per_day;
   std::int64_t year;
-  int month, mday, yday;
-  if (days >= quick_first_day && days < quick_end_day) {
-    gregorian_from_days(days, year, month, mday);
-    yday = days_before_month[gregorian_leap(year) ? 1 : 0][month - 1] + mday - 1;
-    --month;
-  } else {
-    // 365.2422 days a year on average; the estimate is off by at most one.
-    year = 1970 + floor_div(days * 10000, 3652422);
-    while (days < days_before_year(year)) --year;
-    while (days >= days_before_year(year + 1)) ++year;
-    yday = static_cast<int>(days - days_before_year(year));
-    const int* starts = days_before_month[is_leap_year(year) ? 1 : 0];
-    month = 0;
-    while (yday >= starts[month + 1]) ++month;
-    mday = yday - starts[month] + 1;
-  }
+  int month, mday;
+  date_from_days(days, year, month, mday);
   if (year - 1900 < INT_MIN || year - 1900 > INT_MAX) return false;
   out.tm_year = static_cast<int>(year - 1900);
-  out.tm_mon = month;
+  out.tm_mon = month - 1;
   out.tm_mday = mday;
-  out.tm_yday = yday;
+  out.tm_yday = days_before_month[is_leap_year(year) ? 1 : 0][month - 1] + mday - 1;
   out.tm_wday = static_cast<int>(floor_mod(days + 4, 7));  // 1970-01-01 was a Thursday
   out.tm_hour = static_cast<int>(rest / 3600);
   out.tm_min = static_cast<int>(rest / 60 % 60);
@@ -123,28 +97,43 @@ tm* gmtime_r(const time_value* t, tm* result) {
 }
 
 time_value timegm(tm* t) {
-  const time_value seconds = seconds_of(*t, gregorian_days_before_year, gregorian_leap);
+  const time_value seconds = seconds_of(*t);
   tm out;
-  if (!gmtime_r(&seconds, &out)) return -1;
+  if (!gmtime_r(&seconds, &out)) return unrepresentable();
   *t = out;
   return seconds;
 }
 
 time_value mktime(tm* t) {
-  const time_value seconds = seconds_of(*t, days_before_year, is_leap_year);
+  const time_value seconds = seconds_of(*t);
   tm out;
   if (t->tm_isdst < 0) {
-    if (!localtime_r(&seconds, &out)) return -1;
+    if (!localtime_r(&seconds, &out)) return unrepresentable();
   } else {
     const ZoneSettings& zone = current_zone();
     const std::int32_t west = t->tm_isdst > 0 && zone.has_daylight() ? zone.daylight_offset : zone.standard_offset;
-    if (!break_down(seconds - west, out)) return -1;
+    if (!break_down(seconds - west, out)) return unrepresentable();
     out.tm_isdst = t->tm_isdst;
     out.tm_gmtoff = -west;
   }
   *t = out;
   return seconds;
 }
+
+namespace {
+
+// mktime, telling a failure from the valid instant -1 by the error number
+// (which is left as it was on success).
+bool mktime_succeeds(tm& t, time_value& value) {
+  const int saved = error_number();
+  error_number() = 0;
+  value = mktime(&t);
+  const bool ok = value != -1 || error_number() == 0;
+  if (ok) error_number() = saved;
+  return ok;
+}
+
+}  // namespace
 
 // Each of the zone's offsets fits when the instant it gives has that offset.
 time_value local_mktime(tm* t) {
@@ -159,8 +148,8 @@ time_value local_mktime(tm* t) {
     tm candidate = *t;
     candidate.tm_isdst = -1;
     candidate.tm_gmtoff = offsets[i];
-    const time_value value = mktime(&candidate);
-    if (value != -1 && candidate.tm_gmtoff == offsets[i]) {
+    time_value value = 0;
+    if (mktime_succeeds(candidate, value) && candidate.tm_gmtoff == offsets[i]) {
       fit = candidate;
       result = value;
       ++fitting;
@@ -170,8 +159,7 @@ time_value local_mktime(tm* t) {
     fit = *t;
     fit.tm_isdst = -1;
     fit.tm_gmtoff = count == 2 ? std::min(standard, daylight) : standard;
-    result = mktime(&fit);
-    if (result == -1) return -1;
+    if (!mktime_succeeds(fit, result)) return unrepresentable();
   }
   *t = fit;
   return result;

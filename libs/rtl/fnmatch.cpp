@@ -3,13 +3,30 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/utf8.h"
 #include "rtl/locale.h"
 
 namespace zvx {
 
 namespace {
 
-unsigned char fold(unsigned char c) { return _Clower[c]; }
+// One character of a pattern or a name: its code and its length in bytes.
+// Byte by byte in a single-byte locale; in a UTF-8 locale a whole sequence,
+// and a byte that starts no valid sequence stands for itself alone (coded
+// past U+10FFFF, so it matches only the same byte).
+struct Char {
+  char32_t code;
+  std::size_t length;
+};
+
+constexpr char32_t stray_byte = 0x110000;
+
+Char char_at(const unsigned char* text, std::size_t size, std::size_t i, bool utf8) {
+  if (!utf8 || text[i] < 0x80) return {text[i], 1};
+  const os::Utf8Char c = os::decode_utf8(std::string_view(reinterpret_cast<const char*>(text), size), i);
+  if (c.length == 0) return {stray_byte + text[i], 1};
+  return {c.code, c.length};
+}
 
 // The matcher tries every split a "*" allows; a table of positions already
 // known to fail keeps it quadratic in the worst case.
@@ -19,7 +36,8 @@ class Matcher {
       : p_(reinterpret_cast<const unsigned char*>(pattern)),
         n_(reinterpret_cast<const unsigned char*>(name)),
         plen_(std::strlen(pattern)),
-        nlen_(std::strlen(name)) {}
+        nlen_(std::strlen(name)),
+        utf8_(ctype_is_utf8()) {}
 
   // Matches from the start; the table is made only once "*" or "{" has to
   // try more than one way.
@@ -44,25 +62,37 @@ class Matcher {
     return i < plen_ ? i : 0;
   }
 
-  bool set_contains(std::size_t pi, std::size_t end, unsigned char c) const {
+  // Case-blind comparison: through _Clower for single bytes, through the
+  // user's case mapping for the other characters of a UTF-8 locale.
+  char32_t fold(char32_t c) const {
+    if (c < 0x80 || (!utf8_ && c < 0x100)) return _Clower[c];
+    if (c >= stray_byte) return c;
+    return os::user_to_lower(c);
+  }
+
+  Char pattern_char(std::size_t i) const { return char_at(p_, plen_, i, utf8_); }
+  Char name_char(std::size_t i) const { return char_at(n_, nlen_, i, utf8_); }
+
+  bool set_contains(std::size_t pi, std::size_t end, char32_t c) const {
     std::size_t i = pi + 1;
     bool complement = false;
     if (p_[i] == '^') {
       complement = true;
       ++i;
     }
-    const unsigned char lc = fold(c);
+    const char32_t lc = fold(c);
     bool found = false;
     for (bool first = true; i < end; first = false) {
       if (p_[i] == ']' && !first) break;
-      const unsigned char lo = fold(p_[i]);
-      if (i + 2 < end && p_[i + 1] == '-') {
-        const unsigned char hi = fold(p_[i + 2]);
-        if (lc >= lo && lc <= hi) found = true;
-        i += 3;
+      const Char low = pattern_char(i);
+      const std::size_t after = i + low.length;
+      if (after + 1 < end && p_[after] == '-') {
+        const Char high = pattern_char(after + 1);
+        if (lc >= fold(low.code) && lc <= fold(high.code)) found = true;
+        i = after + 1 + high.length;
       } else {
-        if (lc == lo) found = true;
-        ++i;
+        if (lc == fold(low.code)) found = true;
+        i = after;
       }
     }
     return found != complement;
@@ -81,7 +111,7 @@ class Matcher {
         case '?':
           if (ni == nlen_) return false;
           ++pi;
-          ++ni;
+          ni += name_char(ni).length;
           continue;
         case '.':
           if (ni == nlen_) {
@@ -95,9 +125,11 @@ class Matcher {
         case '[': {
           const std::size_t end = set_end(pi);
           if (end == 0) break;  // ordinary character
-          if (ni == nlen_ || !set_contains(pi, end, n_[ni])) return false;
+          if (ni == nlen_) return false;
+          const Char c = name_char(ni);
+          if (!set_contains(pi, end, c.code)) return false;
           pi = end + 1;
-          ++ni;
+          ni += c.length;
           continue;
         }
         case '{': {
@@ -109,9 +141,8 @@ class Matcher {
           for (;;) {
             std::size_t stop = start;
             while (stop < end && p_[stop] != ',') ++stop;
-            const std::size_t len = stop - start;
-            if (ni + len <= nlen_ && memicmp(p_ + start, n_ + ni, len) == 0 && match(end + 1, ni + len))
-              return true;
+            std::size_t taken = 0;
+            if (same_text(start, stop, ni, taken) && match(end + 1, ni + taken)) return true;
             if (stop == end) return false;
             start = stop + 1;
           }
@@ -119,22 +150,34 @@ class Matcher {
         default:
           break;
       }
-      if (ni == nlen_ || fold(pc) != fold(n_[ni])) return false;
-      ++pi;
-      ++ni;
+      if (ni == nlen_) return false;
+      const Char want = pattern_char(pi), got = name_char(ni);
+      if (fold(want.code) != fold(got.code)) return false;
+      pi += want.length;
+      ni += got.length;
     }
     return ni == nlen_;
   }
 
-  static int memicmp(const unsigned char* a, const unsigned char* b, std::size_t n) {
-    for (std::size_t i = 0; i < n; ++i)
-      if (fold(a[i]) != fold(b[i])) return 1;
-    return 0;
+  // Whether the pattern text [start, stop) matches the name at ni without
+  // regard to case; `taken` is the length of the name text it matched.
+  bool same_text(std::size_t start, std::size_t stop, std::size_t ni, std::size_t& taken) const {
+    std::size_t n = ni;
+    for (std::size_t i = start; i < stop;) {
+      if (n == nlen_) return false;
+      const Char want = pattern_char(i), got = name_char(n);
+      if (fold(want.code) != fold(got.code)) return false;
+      i += want.length;
+      n += got.length;
+    }
+    taken = n - ni;
+    return true;
   }
 
   const unsigned char* p_;
   const unsigned char* n_;
   std::size_t plen_, nlen_;
+  bool utf8_;
   std::vector<char> failed_;
 };
 

@@ -1,4 +1,8 @@
-// Name matching, without regard to case.
+// Name matching, without regard to case. After setlocale(locale_ctype, "")
+// in a UTF-8 locale the pattern and the name are read character by
+// character ("?" matches "É", "é*" matches "Éclair"), letters beyond ASCII
+// compare through the user's case mapping, and a byte that is no valid
+// sequence matches only itself; otherwise byte by byte through _Clower.
 //
 //   ?        one character
 //   *        any run of characters, including none

@@ -1,5 +1,7 @@
 #include "rtl/fnmatch.h"
 
+#include "rtl/locale.h"
+
 #include <fnmatch.h>
 #include <gtest/gtest.h>
 
@@ -9,6 +11,35 @@
 
 namespace zvx {
 namespace {
+
+// In a UTF-8 locale a pattern matches character by character and letters
+// beyond ASCII compare without regard to case; in "C" the same bytes are
+// bytes.
+TEST(Fnmatch, Utf8LocaleMatchesCharacters) {
+  ::setenv("LC_ALL", "C.UTF-8", 1);
+  ASSERT_NE(setlocale(locale_ctype, ""), nullptr);
+  ASSERT_TRUE(ctype_is_utf8());
+  const struct {
+    const char *pattern, *name;
+    int utf8, bytes;
+  } cases[] = {
+      {"?clair.txt", "\xC3\x89" "clair.txt", 0, 1},              // ?clair.txt, Éclair.txt
+      {"\xC3\xA9*", "\xC3\x89" "clair.txt", 0, 1},               // é*, Éclair.txt
+      {"\xC3\x89" "CLAIR.TXT", "\xC3\xA9" "clair.txt", 0, 1},       // ÉCLAIR.TXT, éclair.txt
+      {"??", "\xE2\x82\xAC\xF0\x9F\x98\x80", 0, 1},          // two characters of 3 and 4 bytes
+      {"[\xC3\xA0-\xC3\xBF]x", "\xC3\x89X", 0, 1},            // [à-ÿ]x, ÉX
+      {"[^\xC3\xA9]", "\xC3\x89", 1, 1},                      // [^é], É
+      {"{\xC3\xA9t\xC3\xA9,x}.*", "\xC3\x89T\xC3\x89.doc", 0, 1},  // {été,x}.*, ÉTÉ.doc
+      {"a?b", "a\xFF" "b", 0, 0},                           // a stray byte is one character
+      {"\xFF", "\xC3\xBF", 1, 1},                           // and only itself
+      {"*.txt", "\xC3\x89" "clair.TXT", 0, 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(fnmatch(c.pattern, c.name, 0), c.utf8) << c.pattern << " " << c.name;
+  ASSERT_NE(setlocale(locale_ctype, "C"), nullptr);
+  ::unsetenv("LC_ALL");
+  EXPECT_FALSE(ctype_is_utf8());
+  for (const auto& c : cases) EXPECT_EQ(fnmatch(c.pattern, c.name, 0), c.bytes) << c.pattern << " " << c.name;
+}
 
 TEST(Fnmatch, SuiteRules) {
   struct Case {

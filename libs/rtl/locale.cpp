@@ -43,6 +43,7 @@ Tables user_tables;
 const LocaleConventions c_conventions{};
 LocaleConventions current_conventions{};
 
+bool ctype_utf8 = false;
 bool ctype_user = false, numeric_user = false, monetary_user = false, time_user = false;
 
 const char* name_of(bool user) { return user ? "" : "C"; }
@@ -79,6 +80,7 @@ const char* setlocale(int category, const char* name) {
         std::memcpy(user_tables.lower, loaded.lower, sizeof loaded.lower);
         std::memcpy(user_tables.upper, loaded.upper, sizeof loaded.upper);
       }
+      ctype_utf8 = user && os::user_codeset_is_utf8();
       {
         const Tables& t = user ? user_tables : c_tables;
         _Ctype = t.classes + 1;
@@ -122,5 +124,7 @@ const char* setlocale(int category, const char* name) {
 }
 
 bool time_category_is_user() { return time_user; }
+
+bool ctype_is_utf8() { return ctype_utf8; }
 
 }  // namespace zvx

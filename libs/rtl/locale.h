@@ -49,4 +49,9 @@ const char* setlocale(int category, const char* name);
 // True when the time category has been set from the user's settings.
 bool time_category_is_user();
 
+// True when the character type category has been set from the user's
+// settings and their character set is UTF-8: text is then read character by
+// character (names matched by fnmatch, for one).
+bool ctype_is_utf8();
+
 }  // namespace zvx

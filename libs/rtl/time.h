@@ -3,17 +3,16 @@
 // formatter of dates.
 //
 // The clock runs on universal time; local time always comes from TZ, read
-// before every local conversion ("UTC0" when unset). TZ is read the POSIX
+// before every local conversion ("UTC0" when unset or empty). TZ is read the POSIX
 // way: "std offset [dst [offset] [,start[/time],end[/time]]]", with names
 // optionally quoted in "<>", the end time given in local daylight time, and
 // rule times that may be negative or beyond 24 hours. A TZ naming a zone
 // ("Europe/Paris", ":Europe/Paris") takes the rule string at the end of that
 // zone's file.
 //
-// Calendar: a century year is a leap year only when its remainder on
-// division by 900 is 200 or 600. Breaking a time down, mktime and the day
-// counts of strftime use this rule; timegm and strftime's %s count days by
-// the Gregorian rule. The two agree for 1901-2799.
+// Calendar: the Gregorian one, in both directions and for every year (a
+// century year is a leap year only when divisible by 400), so breaking a
+// time down and converting the fields back always give the same instant.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -53,7 +52,9 @@ tm* gmtime_r(const time_value* t, tm* result);
 // breaks the result down again in place: mktime in local time (tm_isdst
 // negative: the TZ rules decide; 0 or positive: kept, selecting the standard
 // or daylight offset), timegm in universal time. -1 when the result cannot be
-// represented (the record is then unchanged).
+// represented (the record is then unchanged and the error number is
+// error_range); -1 is also the valid instant one second before 1970, so a
+// caller clears the error number first to tell the two apart.
 time_value mktime(tm* t);
 time_value timegm(tm* t);
 
@@ -61,7 +62,7 @@ time_value timegm(tm* t);
 // whatever the season of now (tm_gmtoff and tm_isdst are not read). Where
 // both of the zone's offsets fit (the hour repeated when the clocks go back)
 // or neither does (the hour skipped when they go forward), the smaller
-// offset is used: the time after the change.
+// offset is used: the time after the change. Failures as for mktime.
 time_value local_mktime(tm* t);
 
 // Parses text by format; fields the format does not mention are untouched.
@@ -115,10 +116,8 @@ bool is_leap_year(std::int64_t year);
 // Days of the year before each month (and the year's length at [12]), for
 // common and leap years.
 extern const int days_before_month[2][13];
-// Days from 1970-01-01 to January 1 of year, by the suite's rule and by the
-// Gregorian rule.
+// Days from 1970-01-01 to January 1 of year.
 std::int64_t days_before_year(std::int64_t year);
-std::int64_t gregorian_days_before_year(std::int64_t year);
 // Breaks a count of seconds (already at the wanted offset) down into the
 // date and time fields; false when the year does not fit the record.
 bool break_down(time_value seconds, tm& out);

@@ -148,18 +148,14 @@ std::string zone_rule_text(const char* tz) {
   if (!tz) return "UTC0";
   const bool named = *tz == ':';
   const char* text = named ? tz + 1 : tz;
-  // A first name holding "/" or without an offset after it may name a zone
-  // file; the rest are rule strings.
-  const char* p = text;
-  std::string name;
-  read_name(p, name);
-  const bool rule_like = !named && !name.empty() && name.find('/') == std::string::npos &&
-                         (is_digit(*p) || *p == '+' || *p == '-');
-  if (!rule_like) {
-    std::string rule;
-    if (os::zone_rule_string(text, rule)) return rule;
-    if (named) return "UTC0";
-  }
+  // An empty TZ is universal time, and is called so.
+  if (*text == '\0') return "UTC0";
+  // A zone file of that name wins, also over a rule string of the same
+  // spelling ("EST5EDT", "GB-Eire"), as in the C library; the rest are rule
+  // strings.
+  std::string rule;
+  if (os::zone_rule_string(text, rule)) return rule;
+  if (named) return "UTC0";
   return text;
 }
 

@@ -149,6 +149,30 @@ TEST_F(TzTest, NamedZoneTakesTheRuleAtTheEndOfItsFile) {
     EXPECT_EQ(zone.standard_offset, -3600) << tz;
     EXPECT_EQ(zone.end.time, 3 * 3600) << tz;
   }
+  // Names that are links, and the leap-second zones, which take the rule of
+  // the same zone outside right/.
+  const struct {
+    const char* tz;
+    const char* standard_name;
+    std::int32_t standard_offset;
+  } resolved[] = {{"US/Eastern", "EST", 5 * 3600}, {":Japan", "JST", -9 * 3600}, {"UTC", "UTC", 0},
+                  {"posix/Asia/Calcutta", "IST", -19800}, {"right/Europe/Paris", "CET", -3600},
+                  {"right/UTC", "UTC", 0}, {"EST5EDT", "EST", 5 * 3600}};
+  for (const auto& r : resolved) {
+    set_tz(r.tz);
+    EXPECT_EQ(current_zone().standard_name, r.standard_name) << r.tz;
+    EXPECT_EQ(current_zone().standard_offset, r.standard_offset) << r.tz;
+  }
+  // A zone file wins over a rule string of the same spelling: EST5EDT keeps
+  // its file's March to November rule.
+  set_tz("EST5EDT");
+  EXPECT_EQ(current_zone().start.month, 3);
+  // An empty TZ is universal time called "UTC".
+  for (const char* tz : {"", ":"}) {
+    set_tz(tz);
+    EXPECT_EQ(current_zone().standard_name, "UTC") << "[" << tz << "]";
+    EXPECT_EQ(current_zone().standard_offset, 0) << "[" << tz << "]";
+  }
   // Outside the zone folder nothing is read.
   for (const char* tz : {":../../../etc/passwd", ":/etc/localtime", "Europe/../../etc/passwd", ":No/Such_Zone"}) {
     set_tz(tz);

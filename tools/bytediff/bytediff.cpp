@@ -44,18 +44,16 @@ struct Input {
   std::size_t length = 0;  // bytes in the current block
   bool ended = false;
 
-  // Fills the block; false after a read error, which has been reported.
+  // Fills the block; false after a read error (see report_error).
   bool read_block() {
     length = 0;
     if (ended) return true;
     length = static_cast<std::size_t>(buffer.sgetn(block.get(), block_size));
-    if (buffer.last_error() != os::NO_ERROR) {
-      print_file_error(static_cast<int>(buffer.last_error()), name);
-      return false;
-    }
+    if (buffer.last_error() != os::NO_ERROR) return false;
     if (length < block_size) ended = true;
     return true;
   }
+  void report_error() const { print_file_error(static_cast<int>(buffer.last_error()), name); }
 };
 
 class LinePrinter {
@@ -127,7 +125,9 @@ std::int64_t compare(Input& a, Input& b) {
   std::uint64_t differences = 0;
   for (;;) {
     if (!a.read_block() || !b.read_block()) {
+      // The lines found so far go out before the error.
       printer.flush();
+      (a.buffer.last_error() != os::NO_ERROR ? a : b).report_error();
       return -1;
     }
     const bool last = a.length < block_size && b.length < block_size;

@@ -1,11 +1,19 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <random>
 #include <set>
 #include <sstream>
 #include <string>
 
 #include "support/scratch.h"
+
+extern char** environ;
 
 namespace zvx::test {
 namespace {
@@ -159,6 +167,47 @@ TEST_F(Bytediff, ReadErrorIsReportedNotTakenAsTheEnd) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "The device reported an input/output error. \"/proc/self/mem\"\n");
   EXPECT_EQ(r.out, "");
+}
+
+// A read error after thousands of listed lines comes after them when both
+// streams go to one place (a terminal): the listing is flushed first.
+// Standard input is an empty pipe that does not block once 64 KiB are read,
+// so the third block fails.
+TEST_F(Bytediff, ReadErrorComesAfterTheLinesListedBeforeIt) {
+  scratch.write("a", std::string(1 << 17, '\0'));
+  int in[2], out[2];
+  ASSERT_EQ(::pipe(in), 0);
+  ASSERT_EQ(::pipe(out), 0);
+  ASSERT_EQ(::fcntl(in[1], F_SETPIPE_SZ, 1 << 16), 1 << 16);
+  const std::string input(1 << 16, '\xFF');
+  ASSERT_EQ(::write(in[1], input.data(), input.size()), static_cast<ssize_t>(input.size()));
+  ASSERT_EQ(::fcntl(in[0], F_SETFL, O_NONBLOCK), 0);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+  posix_spawn_file_actions_adddup2(&actions, out[1], 2);
+  posix_spawn_file_actions_addchdir_np(&actions, scratch.path().c_str());
+  const std::string program = bin_dir() + "/bytediff";
+  char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>("a"), nullptr};
+  pid_t pid = 0;
+  ASSERT_EQ(::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ), 0);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(in[0]);
+  ::close(out[1]);
+  std::string both;
+  char buffer[65536];
+  for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;) both.append(buffer, static_cast<std::size_t>(n));
+  ::close(out[0]);
+  ::close(in[1]);
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  ASSERT_FALSE(both.empty());
+  both.pop_back();
+  const std::string last_line = both.substr(both.rfind('\n') + 1);
+  EXPECT_NE(last_line.find(" \"-\""), std::string::npos) << last_line;
+  EXPECT_EQ(std::count(both.begin(), both.end(), '\n'), 3 * 4096) << last_line;  // two rows and a blank line each
 }
 
 // The offsets of the 16-byte lines in which two files differ, from cmp -l

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "cpu/recorded.h"
 #include "report.h"
+#include "support/recorded_cpu.h"
 #include "support/scratch.h"
 
 namespace zvx {
@@ -59,6 +59,16 @@ TEST_F(ChipinfoTest, LoneSwitchCharactersAreIgnored) {
     EXPECT_EQ(r.status, 0) << args[0];
     EXPECT_EQ(r.out, plain) << args[0];
     EXPECT_EQ(r.err, "");
+  }
+}
+
+// Standard output closed at start: the report cannot be written, and the
+// program says so instead of claiming success (as with a full disc).
+TEST_F(ChipinfoTest, ClosedStandardOutputIsAFailure) {
+  for (const char* redirection : {">&-", ">&- <&-"}) {
+    const auto r = test::run_command({"sh", "-c", std::string("exec \"$0\" ") + redirection, test::bin_dir() + "/chipinfo"});
+    EXPECT_EQ(r.status, 1) << redirection;
+    EXPECT_EQ(r.err, "The device cannot be written to. \"standard output\"\n") << redirection;
   }
 }
 

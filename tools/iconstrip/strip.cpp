@@ -71,6 +71,7 @@ int run(int argc, char** argv) {
                             .notice = notice,
                             .usage = usage,
                             .switches = switches,
+                            .uses_ctype = true,
                             .uses_numeric = true,
                             .uses_time = true,
                             .before_pass = InitialiseColourTable};

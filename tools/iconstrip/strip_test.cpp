@@ -108,13 +108,20 @@ TEST_F(Strip, ReadOnlyFileIsCountedOrReported) {
   }
 }
 
-// A FIFO cannot carry user attributes: an error line, not a count.
-TEST_F(Strip, EntryWithoutAttributesIsReported) {
+// Links and FIFOs cannot carry user attributes on Linux: with /A+S they are
+// listed and counted as done (the attribute is not there afterwards), with
+// no error line. The target of the link keeps its attribute.
+TEST_F(Strip, EntriesThatCannotHoldAttributesCountAsDone) {
   ASSERT_EQ(::mkfifo((scratch / "pipe").c_str(), 0644), 0);
-  const auto r = run("iconstrip", {"-A+S", "-Q", "pipe"});
-  EXPECT_EQ(r.status, 0);
-  EXPECT_NE(r.err.find(" \"pipe\""), std::string::npos) << r.err;
-  EXPECT_EQ(r.out, summary("        0", "        1", "        1"));
+  file("target", {{"user..ICON", "i"}, {"user..LONGNAME", "n"}});
+  ASSERT_EQ(::symlink("target", (scratch / "link").c_str()), 0);
+  for (const char* program : {"iconstrip", "titlestrip"}) {
+    const auto r = run(program, {"-A+S", "-Q", "pipe", "link"});
+    EXPECT_EQ(r.status, 0) << program;
+    EXPECT_EQ(r.err, "") << program;
+    EXPECT_EQ(r.out, summary("        2", "        2", "        2")) << program;
+  }
+  EXPECT_EQ(attributes("target"), "user..ICON user..LONGNAME ");
 }
 
 // A folder whose names may be listed but not searched is a refusal, not an

@@ -12,7 +12,9 @@
 #include "frame/frame.h"
 #include "frame/walk.h"
 #include "platform/nls.h"
+#include "platform/utf8.h"
 #include "rtl/locale.h"
+#include "rtl/strings.h"
 
 namespace zvx {
 namespace {
@@ -45,82 +47,33 @@ const Switch switches[] = {
     attribute_switch("S", walk.descent),
 };
 
-// Applies the method to one character, given whether the character before
-// it was a letter.
-template <typename IsLetter, typename Upper, typename Lower, typename Char>
-Char convert(Char c, bool& after_letter, IsLetter is_letter, Upper upper, Lower lower) {
-  const bool letter = is_letter(c);
-  Char result = c;
-  if (letter) {
-    const bool up = method == to_upper || (method == to_mixed && !after_letter);
-    result = up ? upper(c) : lower(c);
-  }
-  after_letter = letter;
-  return result;
-}
-
-// One UTF-8 sequence at text[i]: its code point and length, or length 0 for
-// an invalid sequence (overlong forms, surrogates and values past U+10FFFF
-// included).
-std::size_t decode(const std::string& text, std::size_t i, char32_t& c) {
-  const auto b = [&](std::size_t k) { return static_cast<unsigned char>(text[i + k]); };
-  const unsigned char lead = b(0);
-  std::size_t length = lead < 0x80 ? 1 : (lead & 0xE0) == 0xC0 ? 2 : (lead & 0xF0) == 0xE0 ? 3 : (lead & 0xF8) == 0xF0 ? 4 : 0;
-  if (length == 0 || i + length > text.size()) return 0;
-  c = length == 1 ? lead : length == 2 ? lead & 0x1F : length == 3 ? lead & 0x0F : lead & 0x07;
-  for (std::size_t k = 1; k < length; ++k) {
-    if ((b(k) & 0xC0) != 0x80) return 0;
-    c = c << 6 | (b(k) & 0x3F);
-  }
-  static const char32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
-  if (c < smallest[length] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return 0;
-  return length;
-}
-
-void encode(char32_t c, std::string& out) {
-  if (c < 0x80) {
-    out.push_back(static_cast<char>(c));
-  } else if (c < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | c >> 6));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else if (c < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | c >> 12));
-    out.push_back(static_cast<char>(0x80 | (c >> 6 & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | c >> 18));
-    out.push_back(static_cast<char>(0x80 | (c >> 12 & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c >> 6 & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  }
-}
-
-// The new name: character by character in a UTF-8 locale (an invalid byte
-// is kept and counts as a non-letter), else byte by byte with the locale's
-// tables.
+// The new name. In a single-byte locale the run-time library's own case
+// changes do it with the locale's tables; in a UTF-8 locale it goes
+// character by character (an invalid byte is kept and counts as a
+// non-letter). Mixed case: the first letter of each run of letters upper
+// case, the rest lower case.
 std::string new_name(const std::string& name) {
+  if (!utf8) {
+    std::string result = name;
+    char* text = result.data();
+    method == to_upper ? strupr(text) : method == to_lower ? strlwr(text) : struplw(text);
+    return result;
+  }
   std::string result;
   result.reserve(name.size());
   bool after_letter = false;
-  if (!utf8) {
-    for (const char ch : name) {
-      const auto c = static_cast<unsigned char>(ch);
-      result.push_back(static_cast<char>(convert(
-          c, after_letter, [](unsigned char x) { return (_Ctype[x] & ctype_letter) != 0; },
-          [](unsigned char x) { return _Cupper[x]; }, [](unsigned char x) { return _Clower[x]; })));
-    }
-    return result;
-  }
   for (std::size_t i = 0; i < name.size();) {
-    char32_t c = 0;
-    const std::size_t length = decode(name, i, c);
-    if (length == 0) {
+    const os::Utf8Char c = os::decode_utf8(name, i);
+    if (c.length == 0) {
       result.push_back(name[i++]);
       after_letter = false;
       continue;
     }
-    i += length;
-    encode(convert(c, after_letter, os::user_is_letter, os::user_to_upper, os::user_to_lower), result);
+    i += c.length;
+    const bool letter = os::user_is_letter(c.code);
+    const bool up = method == to_upper || (method == to_mixed && !after_letter);
+    os::append_utf8(result, !letter ? c.code : up ? os::user_to_upper(c.code) : os::user_to_lower(c.code));
+    after_letter = letter;
   }
   return result;
 }

@@ -6,10 +6,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
-#include <thread>
 
+#include <algorithm>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -42,10 +41,31 @@ TEST_F(Letterfold, LowerRenamesAndPrints) {
   const auto r = run("letterfold", {"/LOWER", "*.TXT"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "Other.Txt -> other.txt\nREADME.TXT -> readme.txt\n" +
-                       summary("        2", "        2", "        3"));
+                       summary("        2", "        2", "        2"));
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(names(), (std::set<std::string>{"readme.txt", "other.txt", "keep.doc"}));
   EXPECT_EQ(scratch.read("readme.txt"), "a");
+}
+
+// "Examined" counts what the search for the pattern returns, "matched" what
+// also passes the attribute rule and the full pattern.
+TEST_F(Letterfold, ExaminedCountsWhatThePatternSearchReturns) {
+  for (const char* name : {"xa", "xb", "y"}) scratch.write(name, "");
+  scratch.mkdir("x.d");
+  const struct {
+    std::vector<std::string> args;
+    const char* summary_line;
+  } cases[] = {
+      {{"-N", "-UPPER", "x*"}, "        0 entries renamed,         3 matched,         3 examined.\n"},
+      {{"-N", "-UPPER", "-A-D", "x*"}, "        0 entries renamed,         2 matched,         2 examined.\n"},
+      {{"-N", "-UPPER", "x[a]"}, "        0 entries renamed,         1 matched,         2 examined.\n"},
+      {{"-N", "-UPPER", "*"}, "        0 entries renamed,         4 matched,         4 examined.\n"},
+  };
+  for (const auto& c : cases) {
+    const auto r = run("letterfold", c.args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.substr(r.out.rfind('\n', r.out.size() - 2) + 1), c.summary_line) << c.args.back();
+  }
 }
 
 TEST_F(Letterfold, MixedCapitalisesWords) {
@@ -63,7 +83,7 @@ TEST_F(Letterfold, NoActionListsOnly) {
   scratch.write("y", "");
   const auto r = run("letterfold", {"/N", "/UPPER", "x*"});
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, "xa -> XA\nxb -> XB\n" + summary("        0", "        2", "        3"));
+  EXPECT_EQ(r.out, "xa -> XA\nxb -> XB\n" + summary("        0", "        2", "        2"));
   EXPECT_EQ(names(), (std::set<std::string>{"xa", "xb", "y"}));
 }
 
@@ -213,6 +233,20 @@ TEST_F(Letterfold, Utf8NamesChangeByCharacter) {
   EXPECT_EQ(names(), (std::set<std::string>{"\xC3\x84RGER.TXT", "CAF\xC3\x89", "BAD\xFFX"}));
 }
 
+// In a UTF-8 locale patterns match by character and without regard to case
+// beyond ASCII, for the walk and for the colour table alike.
+TEST_F(Letterfold, Utf8PatternsMatchCharacters) {
+  scratch.write("\xC3\x89" "clair.txt", "");  // Éclair.txt
+  scratch.write("plain.txt", "");
+  RunOptions utf8;
+  utf8.env = {"LC_ALL=C.UTF-8", "DIR_COLOURS=\xC3\xA9* green"};
+  for (const char* pattern : {"?clair.txt", "\xC3\xA9*", "[\xC3\xA0-\xC3\xBF]CLAIR.*"}) {
+    const auto r = run("letterfold", {"-N", "-U-", "-UPPER", "-COLOUR+", pattern}, utf8);
+    EXPECT_EQ(r.status, 0) << pattern << ": " << r.err;
+    EXPECT_EQ(r.out, "\x1b[0;32;40m\xC3\x89" "clair.txt -> \xC3\x89" "CLAIR.TXT\x1b[0;37;40m\n") << pattern;
+  }
+}
+
 // An unreadable directory is reported once and the walk goes on. Needs a
 // user that permissions apply to: as root the test drops to "nobody".
 TEST_F(Letterfold, UnreadableDirectoryReportedOnce) {
@@ -238,6 +272,25 @@ TEST_F(Letterfold, UnreadableDirectoryReportedOnce) {
   EXPECT_TRUE(std::filesystem::exists(scratch / "top/listonly/C"));
   EXPECT_TRUE(std::filesystem::exists(scratch / "top/open/b"));
   EXPECT_TRUE(std::filesystem::exists(scratch / "top/locked/A"));
+}
+
+// With every file handle in use (a deep walk under a low limit) the error is
+// still shown in words, not as its number.
+TEST_F(Letterfold, ErrorsInWordsWithNoHandlesLeft) {
+  scratch.write("tree/a/f", "");
+  std::string deep = "tree/z";
+  for (int i = 0; i < 40; ++i) deep += "/d";
+  scratch.mkdir(deep);
+  RunOptions in_scratch;
+  in_scratch.directory = scratch.path();
+  const auto r = run_command({"sh", "-c", "ulimit -n 16 && exec \"$0\" \"$@\"", bin_dir() + "/letterfold", "-N",
+                              "-UPPER", "-S", "tree/"},
+                             in_scratch);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("tree/a/f -> tree/a/F\n"), std::string::npos) << r.out;
+  EXPECT_EQ(r.err.rfind("Too many files are open. \"tree/z/d/", 0), 0u) << r.err;
+  EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+  EXPECT_NE(r.out.find(" examined."), std::string::npos) << r.out;
 }
 
 // An empty operand (an unset variable in a script) names nothing; it must not
@@ -277,11 +330,13 @@ TEST_F(Letterfold, InterruptionStopsBetweenEntries) {
   ASSERT_EQ(::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ), 0);
   posix_spawn_file_actions_destroy(&actions);
   ::close(out[1]);
-  // Nothing is read yet: the program fills the pipe and waits in a write.
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  ASSERT_EQ(::kill(pid, SIGINT), 0);
+  // The first listed line shows the walk is under way; the program then
+  // fills the pipe and waits in a write while the signal arrives.
   std::string listing;
   char buffer[65536];
+  for (ssize_t n; listing.find('\n') == std::string::npos && (n = ::read(out[0], buffer, 1)) > 0;)
+    listing.append(buffer, static_cast<std::size_t>(n));
+  ASSERT_EQ(::kill(pid, SIGINT), 0);
   for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;) listing.append(buffer, static_cast<std::size_t>(n));
   ::close(out[0]);
   int status = 0;

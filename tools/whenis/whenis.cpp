@@ -12,6 +12,7 @@
 #include "platform/clock.h"
 #include "tools/whenis/forms.h"
 #include "rtl/environ.h"
+#include "rtl/errors.h"
 #include "rtl/time.h"
 
 namespace zvx {
@@ -93,20 +94,23 @@ void show(const tm& t) {
   std::cout << (n ? std::string_view(text.data(), n) : std::string_view("?")) << '\n';
 }
 
-// Converts the completed fields; a date with an offset keeps its instant.
-bool convert(tm& t, bool has_offset) {
-  if (universal) return timegm(&t) != -1;
-  if (has_offset) return mktime(&t) != -1;
-  return local_mktime(&t) != -1;
+// Runs a conversion. A result of -1 is a failure only when the error
+// number says so: it is also the instant one second before 1970.
+bool converted(time_value (*conversion)(tm*), tm& t) {
+  error_number() = 0;
+  return conversion(&t) != -1 || error_number() == 0;
 }
 
-// True when the day of the month exists in that month (the calendar of the
-// conversion that follows: Gregorian in universal time).
+// Converts the completed fields; a date with an offset keeps its instant.
+bool convert(tm& t, bool has_offset) {
+  if (universal) return converted(timegm, t);
+  if (has_offset) return converted(mktime, t);
+  return converted(local_mktime, t);
+}
+
+// True when the day of the month exists in that month.
 bool day_exists(const tm& t) {
-  const std::int64_t year = std::int64_t{t.tm_year} + 1900;
-  const bool leap = universal ? gregorian_days_before_year(year + 1) - gregorian_days_before_year(year) == 366
-                              : is_leap_year(year);
-  const int* starts = days_before_month[leap ? 1 : 0];
+  const int* starts = days_before_month[is_leap_year(std::int64_t{t.tm_year} + 1900) ? 1 : 0];
   return t.tm_mon >= 0 && t.tm_mon < 12 && t.tm_mday >= 1 && t.tm_mday <= starts[t.tm_mon + 1] - starts[t.tm_mon];
 }
 

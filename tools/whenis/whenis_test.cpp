@@ -3,8 +3,13 @@
 
 #include <time.h>
 
+#include <algorithm>
+#include <atomic>
+#include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tools/whenis/forms.h"
@@ -185,6 +190,33 @@ TEST_F(WhenisTest, ImpossibleDayOfMonthIsRefused) {
                                                     "2024-02-01 00:00:00 +0100", "2024-07-02 12:20:30 +0200"}));
 }
 
+TEST_F(WhenisTest, InstantsThatLookLikeFailuresAndFarYears) {
+  // One second before 1970 is the value that also stands for a failure; far
+  // years use the calendar that reading and showing share.
+  const struct {
+    std::vector<std::string> args;
+    const char* tz;
+    const char* expected;
+  } cases[] = {
+      {{"-UTC", "1969-12-31 23:59:59"}, nullptr, "1969-12-31 23:59:59 +0000"},
+      {{"-UTC", "-F%s", "1969-12-31 23:59:59"}, nullptr, "-1"},
+      {{"1969-12-31 23:59:59"}, "UTC0", "1969-12-31 23:59:59 +0000"},
+      {{"1970-01-01 00:59:59 +0100"}, "UTC0", "1969-12-31 23:59:59 +0000"},
+      {{"1970-01-01 00:59:59"}, "<+01>-1", "1970-01-01 00:59:59 +0100"},
+      {{"-UTC", "2850-06-01 12:00:00"}, nullptr, "2850-06-01 12:00:00 +0000"},
+      {{"-UTC", "2800-02-29 12:00:00"}, nullptr, "2800-02-29 12:00:00 +0000"},
+      {{"-UTC", "-F%F %s", "2900-03-01 00:00:00"}, nullptr, "2900-03-01 29353104000"},  // date -u -d 2900-03-01 +%s
+      {{"2850-06-01 12:00:00"}, paris_rule, "2850-06-01 12:00:00 +0200"},
+  };
+  for (const auto& c : cases) {
+    const RunResult r = whenis(c.args, c.tz);
+    EXPECT_EQ(r.status, 0) << c.args.back() << ": " << r.err;
+    EXPECT_EQ(r.out, std::string(c.expected) + "\n") << c.args.back();
+  }
+  // 2900 has no 29 February.
+  EXPECT_EQ(whenis({"-UTC", "2900-02-29 12:00:00"}).status, 1);
+}
+
 TEST_F(WhenisTest, LongOutputIsShownWhole) {
   RunResult r = whenis({"-F%1000Y", "2024-01-16"});
   EXPECT_EQ(r.status, 0) << r.err;
@@ -216,6 +248,11 @@ TEST_F(WhenisTest, CurrentTimeWithoutDates) {
   EXPECT_EQ(whenis({"-LOCALFORMAT"}).out, "06/15/24 12:20:30 CEST\n");
   EXPECT_EQ(whenis({"-localformat+", "-LocalFormat"}).out, "2024-06-15 12:20:30 +0200\n");
   EXPECT_EQ(whenis({"-F%c", "-localformat-"}).out, "2024-06-15 12:20:30 +0200\n");
+  // An empty TZ is universal time and is called so.
+  EXPECT_EQ(whenis({"-F%T %Z"}, "").out, "10:20:30 UTC\n");
+  // Zone names that are links.
+  EXPECT_EQ(whenis({"-TZ=US/Eastern", "-TZ:Asia/Calcutta", "-F%T %Z"}, "Japan").out, "15:50:30 IST\n");
+  EXPECT_EQ(whenis({"-F%T %Z"}, "US/Eastern").out, "06:20:30 EDT\n");
 }
 
 TEST_F(WhenisTest, Errors) {
@@ -255,6 +292,94 @@ TEST_F(WhenisTest, Errors) {
   r = whenis({"-?"});
   EXPECT_EQ(r.status, 0);
   EXPECT_NE(r.out.find("WHENIS (zvx)"), std::string::npos) << r.out;
+}
+
+// Every zone file name of the installed data: links, posix/ and right/
+// included.
+std::vector<std::string> installed_zone_names() {
+  namespace fs = std::filesystem;
+  const fs::path folder = "/usr/share/zoneinfo";
+  std::vector<std::string> names;
+  for (auto it = fs::recursive_directory_iterator(folder, fs::directory_options::follow_directory_symlink);
+       it != fs::recursive_directory_iterator(); ++it) {
+    std::error_code error;
+    if (!it->is_regular_file(error)) continue;
+    std::ifstream in(it->path(), std::ios::binary);
+    char head[4] = {};
+    if (!in.read(head, 4) || std::string(head, 4) != "TZif") continue;
+    names.push_back(it->path().lexically_relative(folder).string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST_F(WhenisTest, EveryInstalledZoneNameGivesTheOffsetGnuDateGives) {
+  // Instants after the last change of any zone's rules, where each rule
+  // string decides, and before the last change the leap-second zones list
+  // (they hold no rule string, so GNU date keeps their last offset for ever):
+  // summer, winter, and the weeks between the spring changes of America and
+  // Europe.
+  const std::vector<std::string> instants = {"2025-07-15 12:00:00 +0000", "2025-12-15 12:00:00 +0000",
+                                             "2026-03-25 12:00:00 +0000"};
+  const std::vector<std::string> zones = installed_zone_names();
+  ASSERT_GT(zones.size(), 1000u);
+  const std::string dates = scratch.write("dates", instants[0] + "\n" + instants[1] + "\n" + instants[2] + "\n");
+
+  // Ours: one run, a TZ switch before each zone's instants.
+  std::vector<std::string> args = {"-F%z"};
+  for (const std::string& zone : zones) {
+    args.push_back("-TZ=" + zone);
+    args.insert(args.end(), instants.begin(), instants.end());
+  }
+  const RunResult ours = whenis(args, nullptr);
+  ASSERT_EQ(ours.status, 0) << ours.err.substr(0, 400);
+  const std::vector<std::string> our_lines = lines(ours.out);
+  ASSERT_EQ(our_lines.size(), zones.size() * instants.size());
+
+  // GNU date: one run per zone, several at a time.
+  std::vector<std::string> theirs(zones.size());
+  std::atomic<std::size_t> next{0};
+  std::vector<std::thread> workers;
+  for (int w = 0; w < 4; ++w)
+    workers.emplace_back([&] {
+      for (std::size_t i; (i = next++) < zones.size();) {
+        RunOptions options;
+        options.env = {"TZ=" + zones[i]};
+        theirs[i] = run_command({"date", "-f", dates, "+%z"}, options).out;
+      }
+    });
+  for (std::thread& w : workers) w.join();
+
+  int differences = 0;
+  for (std::size_t i = 0; i < zones.size() && differences < 10; ++i) {
+    std::string mine;
+    for (std::size_t k = 0; k < instants.size(); ++k) mine += our_lines[i * instants.size() + k] + "\n";
+    // GNU date writes an offset of 0 in a zone named "-00" as "-0000".
+    for (std::size_t at; (at = theirs[i].find("-0000")) != std::string::npos;) theirs[i][at] = '+';
+    if (mine == theirs[i]) continue;
+    ++differences;
+    ADD_FAILURE() << zones[i] << ": ours\n" << mine << "GNU date\n" << theirs[i];
+  }
+}
+
+// Every example the help text lists is read as shown.
+TEST_F(WhenisTest, HelpExamplesWork) {
+  const RunResult help = whenis({"-?"});
+  ASSERT_EQ(help.status, 0);
+  std::vector<std::string> examples;
+  bool in_list = false;
+  for (const std::string& line : lines(help.out)) {
+    if (line == "Forms read, for example:") in_list = true;
+    else if (in_list && line.rfind("  ", 0) == 0) examples.push_back(line.substr(2));
+    else in_list = false;
+  }
+  ASSERT_GE(examples.size(), 5u) << help.out;
+  for (const std::string& example : examples) {
+    for (const char* mode : {"-UTC-", "-UTC+"}) {
+      const RunResult r = whenis({mode, example});
+      EXPECT_EQ(r.status, 0) << mode << " " << example << ": " << r.err;
+    }
+  }
 }
 
 TEST_F(WhenisTest, AbsurdZonesNeverCrash) {

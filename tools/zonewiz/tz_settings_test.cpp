@@ -16,11 +16,12 @@ TEST(TzSettings, ReadsAndWritesBack) {
     std::string input, output;
   } cases[] = {
       {default_tz, "<???>0<???>-1,M3.5.0,M10.5.0"},
-      {"EST5EDT", "EST5EDT4,M4.1.0,M10.5.0"},
+      {"ABC5DEF", "ABC5DEF4,M4.1.0,M10.5.0"},                       // no rules: the default ones
+      {"EST5EDT", "EST5EDT4,M3.2.0,M11.1.0"},                       // a zone file's name: its rule
       {"CET-1CEST,M3.5.0,M10.5.0/3", "CET-1CEST-2,M3.5.0,M10.5.0/3"},
       {"CET,M3.5.0", "CET0"},                                       // no daylight name after the name
       {"UTC0", "UTC0"},                                             // no daylight name: no daylight time
-      {"", "<>0"},
+      {"", "UTC0"},                                                 // an empty TZ is universal time
       {"XYZ3ABC,M3", "XYZ3ABC2,M3.1.0,M10.5.0"},                   // M3 alone: 1st Sunday
       {"XYZ3ABC,J60/3,M10.2.3", "XYZ3ABC2,M4.1.0,M10.5.0"},        // day-of-year rules keep the presets
       {"XYZ3ABC,60/3,M10.2.3", "XYZ3ABC2,M4.1.0,M10.5.0"},
