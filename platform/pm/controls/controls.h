@@ -2,6 +2,7 @@
 // per-window state of a control, colours from presentation parameters.
 #pragma once
 #include "platform/pm/core/core.h"
+#include "platform/utf8.h"
 
 #include <cctype>
 #include <string>

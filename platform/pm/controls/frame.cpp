@@ -501,6 +501,7 @@ MRESULT desktop_proc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
 MRESULT button_proc(HWND, ULONG, MPARAM, MPARAM);
 MRESULT static_proc(HWND, ULONG, MPARAM, MPARAM);
 MRESULT entry_proc(HWND, ULONG, MPARAM, MPARAM);
+MRESULT spin_proc(HWND, ULONG, MPARAM, MPARAM);
 
 void register_builtin_classes(Core& c) {
   auto add = [&](const char* name, PFNWP proc, ULONG style) {
@@ -516,6 +517,7 @@ void register_builtin_classes(Core& c) {
   add(WC_BUTTON, button_proc, CS_SIZEREDRAW);
   add(WC_STATIC, static_proc, CS_SIZEREDRAW);
   add(WC_ENTRYFIELD, entry_proc, CS_SIZEREDRAW);
+  add(WC_SPINBUTTON, spin_proc, CS_SIZEREDRAW);
 }
 
 }  // namespace zvx::pm
