@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "platform/profile.h"
+#include "platform/pmprf.h"
 
 namespace zvx {
 namespace {
@@ -56,10 +56,11 @@ SWP fit_on_screen(SWP p, LONG screen_cx, LONG screen_cy) {
 }
 
 std::optional<SWP> read_placement(const std::string& application, const std::string& key) {
-  std::optional<std::string> value;
-  if (os::process_profile(os::ProfileKind::user).query(application, key, value) != os::NO_ERROR || !value)
-    return std::nullopt;
-  const std::optional<SWP> p = decode_placement(*value);
+  // One byte more than a record, so that a longer value is not taken for one.
+  char buffer[placement_record_size + 1];
+  ULONG size = sizeof buffer;
+  if (!PrfQueryProfileData(HINI_USERPROFILE, application.c_str(), key.c_str(), buffer, &size)) return std::nullopt;
+  const std::optional<SWP> p = decode_placement(std::string_view(buffer, size));
   if (!p) return std::nullopt;
   return fit_on_screen(*p, WinQuerySysValue(HWND_DESKTOP, SV_CXSCREEN), WinQuerySysValue(HWND_DESKTOP, SV_CYSCREEN));
 }
@@ -67,7 +68,9 @@ std::optional<SWP> read_placement(const std::string& application, const std::str
 bool write_placement(const std::string& application, const std::string& key, HWND frame) {
   SWP p;
   if (!WinQueryWindowPos(frame, &p)) return false;
-  return os::process_profile(os::ProfileKind::user).write(application, key, encode_placement(p)) == os::NO_ERROR;
+  const std::string record = encode_placement(p);
+  return PrfWriteProfileData(HINI_USERPROFILE, application.c_str(), key.c_str(), record.data(),
+                             static_cast<ULONG>(record.size()));
 }
 
 }  // namespace zvx
