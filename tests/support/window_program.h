@@ -1,0 +1,67 @@
+// For tests of window programs under a private X server: the program is
+// started as a user would start it, its window found by title, a picture of
+// it kept beside the test's output, and the window closed as the window
+// manager closes it. Tests that include this link X11.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/pmgpi.h"
+#include "platform/pm/tests/xvfb_fixture.h"
+#include "support/child.h"
+#include "support/scratch.h"
+
+namespace zvx::test {
+
+// The folder where the pictures stay after the test: screenshots/ in the
+// build tree's test folder.
+inline std::string screenshot_dir() { return bin_dir() + "/../tests/screenshots"; }
+
+class WindowProgramTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(server_.display().empty()) << "Xvfb did not start";
+    user_ = std::make_unique<XClient>(server_.display());
+    ASSERT_TRUE(user_->ok());
+  }
+
+  // Starts the program on the test's display, with the profiles in the
+  // test's scratch folder.
+  std::unique_ptr<Child> start(const std::string& program, const std::vector<std::string>& args,
+                               std::vector<std::string> env = {}) {
+    env.push_back("DISPLAY=" + server_.display());
+    env.push_back("ZVX_PM_BACKEND=x11");
+    env.push_back("USER_INI=" + scratch_ / "user.ini");
+    env.push_back("SYSTEM_INI=" + scratch_ / "system.ini");
+    return std::make_unique<Child>(program, args, RunOptions{.env = env});
+  }
+
+  XClient& user() { return *user_; }
+
+  // Waits until the window shows more than a few dark pixels (its text),
+  // then keeps its picture as screenshots/NAME.png. False when it never did.
+  bool keep_picture(Window w, const std::string& name, pm::Surface& shot) {
+    auto painted = [&] {
+      if (!user_->grab(w, shot)) return false;
+      std::size_t dark = 0;
+      for (std::uint32_t p : shot.pixels) dark += (p & 0xFF) < 0x40;
+      return dark > 50;
+    };
+    if (!eventually(painted, 20)) return false;
+    std::error_code ignored;
+    std::filesystem::create_directories(screenshot_dir(), ignored);
+    return pm::write_png(shot, screenshot_dir() + "/" + name + ".png") == os::NO_ERROR;
+  }
+
+  ScratchDir scratch_;
+
+ private:
+  Xvfb server_;
+  std::unique_ptr<XClient> user_;
+};
+
+}  // namespace zvx::test
