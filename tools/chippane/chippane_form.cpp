@@ -3,6 +3,7 @@
 #include "chippane/cpu_pages.h"
 #include "placement/placement.h"
 #include "platform/pmgpi.h"
+#include "win/msgbox.h"
 
 namespace zvx::chippane {
 namespace {
@@ -32,12 +33,12 @@ void Frame2_WINDOW::Unload() {
 }
 
 void Frame2_WINDOW::CreateEvent() {
-  type_.SetArray(const_cast<char**>(type_names.data()), USHORT(type_names.size()));
+  type_.SetArray(type_names.data(), USHORT(type_names.size()));
   for (GuiSpinButton* spin : {&family_, &model_, &stepping_}) {
     spin->_set_lower(0);
     spin->_set_upper(15);
   }
-  Frame().SendMsg(WM_UPDATEFRAME, MPFROMLONG(FCF_MENU), nullptr);
+  frame().SendMsg(WM_UPDATEFRAME, MPFROMLONG(FCF_MENU), nullptr);
 }
 
 void Frame2_WINDOW::ExecuteCPUID(const ProcessorAccess& access) {
@@ -55,10 +56,8 @@ void Frame2_WINDOW::ExecuteCPUID(const ProcessorAccess& access) {
   for (std::size_t r = 0; r < checks_.size(); ++r) checks_[r]._set_checked(v.checks[r] ? 1 : 0);
 }
 
-Frame1_WINDOW::Frame1_WINDOW(int confirmClose, const char* instanceName)
-    : close_(confirmClose), instance_name_(instanceName ? instanceName : "") {
-  Frame().AddHandler(close_);
-}
+Frame1_WINDOW::Frame1_WINDOW(int confirmClose, const char* instanceName, const ProcessorAccess& access)
+    : ProgramForm(confirmClose), instance_name_(instanceName ? instanceName : ""), access_(access) {}
 
 // The pages go before the notebook that holds their windows.
 Frame1_WINDOW::~Frame1_WINDOW() { pages_.clear(); }
@@ -78,7 +77,7 @@ void Frame1_WINDOW::Unload() {
 }
 
 void Frame1_WINDOW::CreateEvent() {
-  Frame().SendMsg(WM_UPDATEFRAME, MPFROMLONG(FCF_MENU), nullptr);
+  frame().SendMsg(WM_UPDATEFRAME, MPFROMLONG(FCF_MENU), nullptr);
   {
     GuiWindowPS ps(notebook_);
     FONTMETRICS metrics;
@@ -88,8 +87,8 @@ void Frame1_WINDOW::CreateEvent() {
     }
   }
   const LONG background = WinQuerySysColor(HWND_DESKTOP, SYSCLR_DIALOGBACKGROUND, 0);
-  notebook_.SetColours(background, 2);
-  notebook_.SetColours(background, 4);
+  notebook_.SetColours(2, background);
+  notebook_.SetColours(4, background);
   if (const std::optional<SWP> p = read_placement(placement_application, instance_name_))
     MoveTo(p->x, p->y, p->cx, p->cy);
   LONG x = 0, y = 0, cx = 0, cy = 0;
@@ -97,7 +96,15 @@ void Frame1_WINDOW::CreateEvent() {
   notebook_.MoveTo(0, 0, cx, cy);
 }
 
-void Frame1_WINDOW::DestroyEvent() { write_placement(placement_application, instance_name_, Frame()._get_handle()); }
+void Frame1_WINDOW::DestroyEvent() { write_placement(placement_application, instance_name_, frame()._get_handle()); }
+
+ULONG Frame1_WINDOW::Process() {
+  if (!AddPages(access_)) {
+    msgbox_zvx_message(29, "CHIPPANE Error");
+    return 1;
+  }
+  return GuiForm::Process();
+}
 
 MRESULT Frame1_WINDOW::SizeEvent(USHORT cx, USHORT cy) {
   notebook_.Resize(cx, cy);
@@ -114,7 +121,7 @@ bool Frame1_WINDOW::AddPages(const ProcessorAccess& access) {
     const ULONG id = notebook_.InsertPage(0, 1, 1, GuiNotebook::TabStyle(1), GuiNotebook::PageOrder(1));
     notebook_.SetStatusLineText(id, status_text(index).c_str());
     notebook_.SetTabText(id, tab_text(index).c_str());
-    notebook_.SetPageWindow(id, page->Frame());
+    notebook_.SetPageWindow(id, page->frame());
     pages_.push_back(std::move(page));
   });
 }

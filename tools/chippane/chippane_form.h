@@ -8,7 +8,7 @@
 
 #include "cpu/visit.h"
 #include "win/controls.h"
-#include "win/form.h"
+#include "winframe/form_program.h"
 
 namespace zvx::chippane {
 
@@ -37,20 +37,23 @@ class Frame2_WINDOW : public GuiForm {
   std::array<GuiButton, 25> checks_;
 };
 
-class Frame1_WINDOW : public GuiForm {
+class Frame1_WINDOW : public ProgramForm {
  public:
   Frame1_WINDOW& operator=(const Frame1_WINDOW&) { return *this; }
-  Frame1_WINDOW(int confirmClose, const char* instanceName);
+  Frame1_WINDOW(int confirmClose, const char* instanceName, const ProcessorAccess& access = this_machine());
   ~Frame1_WINDOW() override;
   const char* somGetClassName() const override { return "Frame1_WINDOW"; }
 
   using GuiForm::Load;
-  virtual BOOL Load(GuiWindow* parent, GuiWindow* owner);
+  BOOL Load(GuiWindow* parent, GuiWindow* owner) override;
   void Unload() override;
   virtual void CreateEvent();
   virtual void DestroyEvent();
 
   MRESULT SizeEvent(USHORT cx, USHORT cy) override;
+  // Fills the notebook, then runs the window; without a CPUID instruction
+  // message 29 and 1, without running it.
+  ULONG Process() override;
 
   // Adds one page per processor that the thread can be bound to, each
   // filled while bound; false when there is no CPUID instruction.
@@ -59,9 +62,12 @@ class Frame1_WINDOW : public GuiForm {
 
  private:
   GuiNotebook notebook_;
-  CloseEventHandler close_;
   std::string instance_name_;
+  const ProcessorAccess& access_;
   std::vector<std::unique_ptr<Frame2_WINDOW>> pages_;  // destroyed with the form
 };
+
+// The whole program: command line, window, exit status.
+int run(int argc, char** argv);
 
 }  // namespace zvx::chippane

@@ -35,15 +35,15 @@ void draw_ray(GuiPS& ps, const POINTL& centre, const Ray& ray) {
 }  // namespace
 
 Frame1_WINDOW::Frame1_WINDOW(int confirmClose, int onTop, const char* instanceName)
-    : on_top_(onTop), close_(confirmClose), instance_name_(instanceName ? instanceName : "") {
-  Frame().AddHandler(close_);
-}
+    : ProgramForm(confirmClose), on_top_(onTop), instance_name_(instanceName ? instanceName : "") {}
 
 Frame1_WINDOW::~Frame1_WINDOW() { stop_ticking(); }
 
 BOOL Frame1_WINDOW::Load(GuiWindow* parent, GuiWindow* owner) {
   if (!GuiForm::Load(*GuiApplication::Current(), dialog_id, parent, owner)) return 0;
   CreateEvent();
+  if (!start_title_.empty()) _set_text(start_title_.c_str());
+  _set_show_widgets(start_widgets_);
   return 1;
 }
 
@@ -73,7 +73,7 @@ void Frame1_WINDOW::stop_ticking() {
 
 void Frame1_WINDOW::DestroyEvent() {
   stop_ticking();
-  write_placement(placement_application, instance_name_, Frame()._get_handle());
+  write_placement(placement_application, instance_name_, frame()._get_handle());
 }
 
 void Frame1_WINDOW::TickThread() {
@@ -92,7 +92,7 @@ void Frame1_WINDOW::TickThread() {
 MRESULT Frame1_WINDOW::Event(ULONG msg, MPARAM mp1, MPARAM mp2) {
   if (msg != WM_TICK) return GuiForm::Event(msg, mp1, mp2);
   show_time(time_value(std::intptr_t(mp1)));
-  if (on_top_) Frame()._set_sibling(nullptr);
+  if (on_top_) frame()._set_sibling(nullptr);
   return 0;
 }
 
@@ -202,12 +202,12 @@ void Frame1_WINDOW::_set_show_widgets(ULONG show) {
   show_widgets_ = show;
   GuiWindow object_window;
   object_window.Attach(HWND_OBJECT, 0);
-  GuiWindow* parent = show ? &Frame() : &object_window;
-  for (GuiWindow* control : {static_cast<GuiWindow*>(_get_SysMenu()), static_cast<GuiWindow*>(_get_TitleBar()),
-                             static_cast<GuiWindow*>(_get_Buttons()), static_cast<GuiWindow*>(_get_VertScroll()),
-                             static_cast<GuiWindow*>(_get_HorizScroll())})
-    if (control && control->_get_handle()) control->_set_parent(parent);
-  Frame().SendMsg(WM_UPDATEFRAME, MPFROMLONG(FCF_MENU), nullptr);
+  GuiWindow* parent = show ? &frame() : &object_window;
+  for (GuiWindow* control : {static_cast<GuiWindow*>(&_get_SysMenu()), static_cast<GuiWindow*>(&_get_TitleBar()),
+                             static_cast<GuiWindow*>(&_get_Buttons()), static_cast<GuiWindow*>(&_get_VertScroll()),
+                             static_cast<GuiWindow*>(&_get_HorizScroll())})
+    if (control->_get_handle()) control->_set_parent(parent);
+  frame().SendMsg(WM_UPDATEFRAME, MPFROMLONG(FCF_MENU), nullptr);
 }
 
 }  // namespace zvx::dialface

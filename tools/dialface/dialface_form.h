@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "rtl/time.h"
-#include "win/form.h"
+#include "winframe/form_program.h"
 #include "win/ps.h"
 
 namespace zvx::dialface {
@@ -19,7 +19,7 @@ inline constexpr const char* placement_application = "OS2ZVX Analogue Clock:Posi
 // The message the tick thread posts to the form: mp1 holds the time.
 inline constexpr ULONG WM_TICK = WM_USER + 1;
 
-class Frame1_WINDOW : public GuiForm {
+class Frame1_WINDOW : public ProgramForm {
  public:
   Frame1_WINDOW& operator=(const Frame1_WINDOW&) { return *this; }
   Frame1_WINDOW(int confirmClose, int onTop, const char* instanceName);
@@ -27,7 +27,7 @@ class Frame1_WINDOW : public GuiForm {
   const char* somGetClassName() const override { return "Frame1_WINDOW"; }
 
   using GuiForm::Load;
-  virtual BOOL Load(GuiWindow* parent, GuiWindow* owner);
+  BOOL Load(GuiWindow* parent, GuiWindow* owner) override;
   void Unload() override;
   virtual void CreateEvent();
   virtual void DestroyEvent();
@@ -50,6 +50,9 @@ class Frame1_WINDOW : public GuiForm {
 
   void set_anticlockwise(bool on) { anticlockwise_ = on; }
   void set_universal(bool on) { universal_ = on; }
+  // What Load applies once the form exists: the frame's title (none: the
+  // dialog's own) and whether the frame controls show.
+  void set_start(const std::string& title, bool widgets) { start_title_ = title, start_widgets_ = widgets; }
   // Sets the time the hands show (as a tick does) and moves them.
   void show_time(time_value t);
 
@@ -59,7 +62,6 @@ class Frame1_WINDOW : public GuiForm {
 
   int on_top_;
   int anticlockwise_ = 0;
-  CloseEventHandler close_;
   ULONG show_widgets_ = 1;
   tm now_{};
   int last_second_ = 0, last_minute_ = 0, last_hour_ = 0;
@@ -70,6 +72,11 @@ class Frame1_WINDOW : public GuiForm {
   std::string instance_name_;
   bool universal_ = false;
   LONG foreground_ = 0, background_ = 0;
+  std::string start_title_;
+  bool start_widgets_ = true;
 };
+
+// The whole program: command line, window, exit status.
+int run(int argc, char** argv);
 
 }  // namespace zvx::dialface

@@ -28,7 +28,7 @@ const char* months[] = {"January", "February", "March",     "April",   "May",   
 const char* directions[] = {"West", "East"};
 
 struct TextList {
-  const char** items;
+  const char* const* items;
   USHORT count;
 };
 
@@ -47,7 +47,7 @@ TextList text_list(std::size_t index, LONG& upper) {
 
 }  // namespace
 
-Frame1_WINDOW::Frame1_WINDOW(int confirmClose) : close_(confirmClose) { frame().AddHandler(close_); }
+Frame1_WINDOW::Frame1_WINDOW(int confirmClose) : ProgramForm(confirmClose) {}
 
 Frame1_WINDOW::~Frame1_WINDOW() = default;
 
@@ -72,13 +72,18 @@ void Frame1_WINDOW::CreateEvent() {
   for (GuiWindow* w : {static_cast<GuiWindow*>(&standard_name_), static_cast<GuiWindow*>(&daylight_name_),
                        static_cast<GuiWindow*>(&result_)})
     w->_set_owner(this);
+  // Names as long as TZ may carry them, and room in the result for two of
+  // them and every number: nothing read or written is cut.
+  standard_name_._set_maxlength(255);
+  daylight_name_._set_maxlength(255);
+  result_._set_maxlength(1024);
   for (std::size_t i = 0; i < spins_.size(); ++i) {
     GuiSpinButton& spin = spins_[i];
     spin._set_owner(this);
     LONG upper = 0;
     const TextList list = text_list(i, upper);
     if (list.items) {
-      spin.SetArray(const_cast<char**>(list.items), list.count);
+      spin.SetArray(list.items, list.count);
     } else {
       spin._set_textlimit(2);
       spin._set_lower(0);

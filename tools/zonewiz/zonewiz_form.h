@@ -5,7 +5,7 @@
 #include <array>
 
 #include "win/controls.h"
-#include "win/form.h"
+#include "winframe/form_program.h"
 #include "zonewiz/tz_settings.h"
 
 namespace zvx::zonewiz {
@@ -13,7 +13,7 @@ namespace zvx::zonewiz {
 inline constexpr ULONG dialog_id = 3000;
 inline constexpr USHORT help_panel = 3001;
 
-class Frame1_WINDOW : public GuiForm {
+class Frame1_WINDOW : public ProgramForm {
  public:
   Frame1_WINDOW& operator=(const Frame1_WINDOW&) { return *this; }
   explicit Frame1_WINDOW(int confirmClose);
@@ -42,7 +42,13 @@ class Frame1_WINDOW : public GuiForm {
 
   GuiEntryField standard_name_, daylight_name_, result_;
   std::array<GuiSpinButton, 20> spins_;  // controls 3025 to 3044
-  CloseEventHandler close_;
 };
+
+}  // namespace zvx::zonewiz
+
+namespace zvx::zonewiz {
+
+// The whole program: command line, window, exit status.
+int run(int argc, char** argv);
 
 }  // namespace zvx::zonewiz

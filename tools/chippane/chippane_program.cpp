@@ -1,0 +1,22 @@
+// CHIPPANE: the processor notebook's command line and start.
+#include <memory>
+#include <string>
+
+#include "chippane/chippane_form.h"
+#include "frame/text_switch.h"
+
+namespace zvx::chippane {
+
+int run(int argc, char** argv) {
+  static const char usage[] = "CHIPPANE [/?] [/I=name] [/CONFIRMCLOSE[-|+]]";
+  std::string instance;
+  const Switch switches[] = {text_switch("I", instance, 36, true)};
+  // The dialog carries its own window-list entry.
+  const FormProgram program{.name = "CHIPPANE", .title = "CPU ID Information", .usage = usage,
+                            .help_panel = help_panel, .switches = switches, .window_list = false};
+  return run_form_program(argc, argv, program, [&](GuiApplication&, const FormStart& start) {
+    return std::make_unique<Frame1_WINDOW>(start.confirm_close, instance.c_str());
+  });
+}
+
+}  // namespace zvx::chippane
