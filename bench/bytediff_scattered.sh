@@ -1,6 +1,8 @@
 # Two 64 MiB files that differ in one byte of every 4 KiB block: bytediff
 # against cmp -l, both listing every difference.
 PEER="cmp -l"
+# Both report the differences with status 1.
+OURS_STATUS=1 PEER_STATUS=1
 setup() {
   head -c $((64 * 1024 * 1024)) /dev/urandom > "$WORK/a"
   python3 - "$WORK/a" "$WORK/b" <<'PY'

@@ -1,7 +1,8 @@
 # The shared file walk: letterfold -N -Q -S -UPPER over a tree of 100,000
 # entries (1,000 folders of 99 files each, in two levels) against
-# find -depth -iname '*' over the same tree.
+# find -depth -iname '*' over the same tree, on the usual disc and on tmpfs.
 PEER="find -depth -iname '*'"
+BASES=(/var/tmp /dev/shm)
 setup() {
   python3 - "$WORK/tree" <<'PY'
 import os, sys
@@ -16,3 +17,10 @@ PY
 }
 ours() { "$BIN/letterfold" -N -Q -S -UPPER -- "$WORK/tree/"; }
 peer() { find "$WORK/tree" -depth -iname '*'; }
+# Both see every entry below the root (find also lists the root itself).
+agree() {
+  local matched listed
+  matched=$(grep -o '[0-9,]* matched' "$1" | tr -dc 0-9)
+  listed=$(($(wc -l < "$2") - 1))
+  [[ $matched == "$listed" ]] || { echo "walk: we matched $matched entries, find listed $listed" >&2; return 1; }
+}

@@ -12,10 +12,21 @@ function(zvx_library name)
   else()
     add_library(${name} SHARED ${ARG_SOURCES})
   endif()
-  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/libs ${CMAKE_SOURCE_DIR})
+  # Inside the suite headers are included as "aid/regexp.h" and
+  # "platform/files.h"; installed, they sit under include/zvx/.
+  target_include_directories(${name} PUBLIC
+    $<BUILD_INTERFACE:${CMAKE_SOURCE_DIR}/libs> $<BUILD_INTERFACE:${CMAKE_SOURCE_DIR}>
+    $<INSTALL_INTERFACE:include> $<INSTALL_INTERFACE:include/zvx>)
   target_link_libraries(${name} PUBLIC ${ARG_LINKS})
+  set_property(GLOBAL APPEND PROPERTY ZVX_LIBRARIES ${name})
   if(NOT ARG_STATIC)
-    install(TARGETS ${name} LIBRARY DESTINATION lib)
+    # Every shared library is installed and exported (cmake/install.cmake
+    # adds headers, pkg-config files and the CMake package).
+    install(TARGETS ${name} EXPORT zvxTargets LIBRARY DESTINATION lib)
+    string(REGEX REPLACE "^zvx" "" short ${name})
+    set_target_properties(${name} PROPERTIES EXPORT_NAME ${short})
+    set_property(GLOBAL APPEND PROPERTY ZVX_SHARED_LIBRARIES ${name})
+    set_property(TARGET ${name} PROPERTY ZVX_LINKS ${ARG_LINKS})
   endif()
 endfunction()
 
@@ -54,6 +65,10 @@ function(zvx_fuzz_target name)
   endif()
   cmake_parse_arguments(ARG "" "" "SOURCES;LINKS" ${ARGN})
   add_executable(fuzz_${name} ${ARG_SOURCES})
+  if(NOT TARGET zvx_fuzz_all)
+    add_custom_target(zvx_fuzz_all)  # every fuzz target: ./zvx fuzz all SECONDS
+  endif()
+  add_dependencies(zvx_fuzz_all fuzz_${name})
   target_compile_options(fuzz_${name} PRIVATE -fsanitize=fuzzer,address,undefined)
   target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer,address,undefined)
   target_link_libraries(fuzz_${name} PRIVATE ${ARG_LINKS})

@@ -146,3 +146,29 @@ bool zone_rule_string(const std::string& zone, std::string& rule) {
 }
 
 }  // namespace zvx::os
+
+#include <cerrno>
+#include <ctime>
+
+namespace zvx::os {
+
+APIRET sleep_until(std::int64_t seconds) {
+  const timespec target{static_cast<time_t>(seconds), 0};
+  for (;;) {
+    const int rc = ::clock_nanosleep(CLOCK_REALTIME, TIMER_ABSTIME, &target, nullptr);
+    if (rc == 0) return NO_ERROR;
+    if (rc != EINTR) return from_errno(rc);
+  }
+}
+
+APIRET sleep_for_milliseconds(std::int64_t milliseconds) {
+  if (milliseconds <= 0) return NO_ERROR;
+  timespec left{static_cast<time_t>(milliseconds / 1000), static_cast<long>(milliseconds % 1000) * 1000000};
+  for (;;) {
+    const int rc = ::clock_nanosleep(CLOCK_MONOTONIC, 0, &left, &left);
+    if (rc == 0) return NO_ERROR;
+    if (rc != EINTR) return from_errno(rc);
+  }
+}
+
+}  // namespace zvx::os

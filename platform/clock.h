@@ -37,3 +37,15 @@ APIRET set_system_time(std::int64_t seconds);
 bool zone_rule_string(const std::string& zone, std::string& rule);
 
 }  // namespace zvx::os
+
+namespace zvx::os {
+
+// Sleeps until the real-time clock reads `seconds`: the sleep is measured
+// against the clock itself, so a clock step or a suspended machine ends it
+// when that time has come. An interruption by a signal is not a failure.
+APIRET sleep_until(std::int64_t seconds);
+
+// Sleeps for a number of milliseconds of a clock that never steps.
+APIRET sleep_for_milliseconds(std::int64_t milliseconds);
+
+}  // namespace zvx::os

@@ -41,6 +41,8 @@ APIRET from_errno(int error) {
     case E2BIG:
     case ERANGE: return ERROR_BUFFER_OVERFLOW;
     case ECONNREFUSED: return ERROR_PIPE_NOT_CONNECTED;
+    case ECONNRESET: return ERROR_BROKEN_PIPE;
+    case ENOEXEC: return ERROR_BAD_EXE_FORMAT;
     case ENOTCONN: return ERROR_PIPE_NOT_CONNECTED;
     case ESRCH: return ERROR_INVALID_PROCID;
     case ETIMEDOUT: return ERROR_TIMEOUT;

@@ -43,6 +43,7 @@ enum : APIRET {
   ERROR_DISK_FULL = 112,
   ERROR_INVALID_NAME = 123,
   ERROR_NEGATIVE_SEEK = 131,
+  ERROR_BAD_EXE_FORMAT = 193,
   ERROR_DIR_NOT_EMPTY = 145,
   ERROR_BUSY = 170,
   ERROR_FILENAME_EXCED_RANGE = 206,
@@ -61,9 +62,12 @@ enum : APIRET {
   ERROR_MR_UN_ACC_MSGF = 318,
   ERROR_MR_INV_IVCOUNT = 320,
   ERROR_TIMEOUT = 640,
+  ERROR_PROGRAM_NOT_FOUND = 1041,  // no such program along PATH
   ERROR_NOT_REGULAR_FILE = 1901,  // the name is a directory, link or device
   ERROR_TOO_MANY_LINKS = 1902,    // a symbolic link where a plain entry is needed
   ERROR_FILE_TOO_LARGE = 1903,    // beyond the largest file size allowed (EFBIG)
+  ERROR_FILE_HAS_OTHER_NAMES = 1904,  // a file with further hard links
+  ERROR_FILE_REPLACED = 1905,         // the name stands for another file than the one listed
 };
 
 // Maps an errno value to the nearest system return code.

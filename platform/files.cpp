@@ -50,24 +50,9 @@ APIRET missing_entry(const char* path) {
 
 namespace {
 
-APIRET open_relative(int dir, const char* path, const OpenRequest& request, FileHandle& handle) {
-  handle = no_handle;
-  if (request.fail_if_exists && !request.create_if_missing) {
-    struct stat st;
-    if (::fstatat(dir, path, &st, AT_SYMLINK_NOFOLLOW) == 0) return ERROR_FILE_EXISTS;
-  }
-  // O_NONBLOCK keeps the open of a FIFO from hanging; it is cleared below
-  // once the entry is known to be a regular file. O_TRUNC is applied only
-  // after that check, so a device or FIFO is never truncated.
-  int flags = open_flags(request);
-  const bool truncate = flags & O_TRUNC;
-  flags &= ~O_TRUNC;
-  int fd = ::openat(dir, path, flags, request.create_permissions);
-  if (fd < 0) {
-    if (errno == EEXIST && request.fail_if_exists) return ERROR_FILE_EXISTS;
-    if (errno == ENOENT) return dir == AT_FDCWD ? missing_entry(path) : ERROR_FILE_NOT_FOUND;
-    return last_error();
-  }
+// The checks after an open: a regular file only, blocking again, the share
+// lock, then the truncation the request asked for.
+APIRET finish_open(int fd, const OpenRequest& request, FileHandle& handle) {
   struct stat st;
   if (::fstat(fd, &st) != 0) return fail_and_close(fd, last_error());
   if (!S_ISREG(st.st_mode)) return fail_and_close(fd, ERROR_NOT_REGULAR_FILE);
@@ -79,9 +64,28 @@ APIRET open_relative(int dir, const char* path, const OpenRequest& request, File
     if (::flock(fd, lock | LOCK_NB) != 0)
       return fail_and_close(fd, errno == EWOULDBLOCK ? ERROR_SHARING_VIOLATION : last_error());
   }
-  if (truncate && ::ftruncate(fd, 0) != 0) return fail_and_close(fd, last_error());
+  if (request.truncate && ::ftruncate(fd, 0) != 0) return fail_and_close(fd, last_error());
   handle = fd;
   return NO_ERROR;
+}
+
+APIRET open_relative(int dir, const char* path, const OpenRequest& request, FileHandle& handle) {
+  handle = no_handle;
+  if (request.fail_if_exists && !request.create_if_missing) {
+    struct stat st;
+    if (::fstatat(dir, path, &st, AT_SYMLINK_NOFOLLOW) == 0) return ERROR_FILE_EXISTS;
+  }
+  // O_NONBLOCK keeps the open of a FIFO from hanging; it is cleared once the
+  // entry is known to be a regular file. O_TRUNC is applied only after that
+  // check, so a device or FIFO is never truncated.
+  const int flags = open_flags(request) & ~O_TRUNC;
+  int fd = ::openat(dir, path, flags, request.create_permissions);
+  if (fd < 0) {
+    if (errno == EEXIST && request.fail_if_exists) return ERROR_FILE_EXISTS;
+    if (errno == ENOENT) return dir == AT_FDCWD ? missing_entry(path) : ERROR_FILE_NOT_FOUND;
+    return last_error();
+  }
+  return finish_open(fd, request, handle);
 }
 
 }  // namespace
@@ -92,10 +96,6 @@ APIRET open_file(const char* path, const OpenRequest& request, FileHandle& handl
 
 APIRET open_file_at(DirHandle dir, const char* name, const OpenRequest& request, FileHandle& handle) {
   return open_relative(dir, name, request, handle);
-}
-
-APIRET delete_entry(DirHandle dir, const char* name) {
-  return ::unlinkat(dir, name, 0) == 0 ? NO_ERROR : last_error();
 }
 
 APIRET query_file_status(FileHandle handle, FileStatus& status) {
@@ -228,12 +228,22 @@ void advise_sequential(FileHandle handle) {
 // Directory search, attributes and extended attributes.
 
 #include <dirent.h>
+#include <pthread.h>
 #include <sys/xattr.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <csignal>
 #include <cstdio>
+#include <functional>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 namespace zvx::os {
 
@@ -352,8 +362,9 @@ FileTime file_time(const struct statx_timestamp& t) {
   return {t.tv_sec, t.tv_nsec};
 }
 
-// The attributes an entry shows, from its type, name and stored bits.
-std::uint8_t attributes_of(DirHandle dir, const char* name, mode_t type, bool writable) {
+// The attributes an entry shows, from its type, name and (when asked for)
+// its stored bits.
+std::uint8_t attributes_of(DirHandle dir, const char* name, mode_t type, bool writable, bool with_stored = true) {
   const bool is_dir = S_ISDIR(type), is_file = S_ISREG(type);
   std::uint8_t attributes = 0;
   if (!writable) attributes |= file_read_only;
@@ -363,11 +374,119 @@ std::uint8_t attributes_of(DirHandle dir, const char* name, mode_t type, bool wr
   if (!is_dir && !is_file) attributes |= file_system;
   if (is_dir) attributes |= file_directory;
   // A symbolic link cannot carry user attributes: no need to ask.
-  const int stored = S_ISLNK(type) ? -1 : stored_bits(EntryPath(dir, name));
+  const int stored = S_ISLNK(type) || !with_stored ? -1 : stored_bits(EntryPath(dir, name));
   if (stored >= 0) attributes |= static_cast<std::uint8_t>(stored);
   else if (is_file) attributes |= file_archived;
   return attributes;
 }
+
+// Runs task(i) for every i below n, on this thread and a few helper threads
+// started on first use and kept. Between two jobs a helper spins a little
+// before it sleeps: a walk hands out one job per directory, and waking a
+// sleeping thread would cost more than the job saves. The helpers block
+// every signal, so an interruption reaches the main thread only; a child
+// after fork starts its own. Few processors: everything runs on this thread.
+class Helpers {
+ public:
+  static Helpers& instance() {
+    static Helpers* helpers = new Helpers;  // kept to the end: helpers may still wait on it
+    if (helpers->pid_ != ::getpid()) helpers = new Helpers;
+    return *helpers;
+  }
+
+  void run(std::size_t n, const std::function<void(std::size_t)>& task) {
+    // One job at a time: a second thread that asks meanwhile works alone.
+    std::unique_lock<std::mutex> one_job(running_, std::try_to_lock);
+    if (!one_job.owns_lock() || !started()) {
+      for (std::size_t i = 0; i < n; ++i) task(i);
+      return;
+    }
+    Job job{&task, n};
+    job_.store(&job);
+    generation_.fetch_add(1);
+    if (sleepers_.load() > 0) {
+      std::lock_guard<std::mutex> lock(mutex_);
+      wake_.notify_all();
+    }
+    work(job);
+    job_.store(nullptr);  // no helper joins it from now on
+    // A helper may have been put off the processor mid-task: give way.
+    for (unsigned spins = 0; active_.load() != 0; ++spins) spins < 256 ? pause() : std::this_thread::yield();
+  }
+
+ private:
+  struct Job {
+    const std::function<void(std::size_t)>* task;
+    std::size_t count;
+    std::atomic<std::size_t> next{0};
+  };
+
+  static void work(Job& job) {
+    for (std::size_t i; (i = job.next.fetch_add(1)) < job.count;) (*job.task)(i);
+  }
+
+  static void pause() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+  }
+
+  bool started() {
+    if (tried_) return helpers_ > 0;
+    tried_ = true;
+    const unsigned wanted = std::min(std::thread::hardware_concurrency(), 6u);
+    sigset_t all, old;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, &old);
+    for (unsigned i = 1; i < wanted; ++i) {
+      try {
+        std::thread([this] { serve(); }).detach();
+        ++helpers_;
+      } catch (const std::system_error&) {
+        break;  // fewer helpers, or none: the work still gets done
+      }
+    }
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    return helpers_ > 0;
+  }
+
+  void serve() {
+    std::uint64_t seen = 0;
+    for (;;) {
+      const auto spin_until = std::chrono::steady_clock::now() + std::chrono::microseconds(300);
+      for (unsigned spins = 0; generation_.load() == seen; ++spins) {
+        if (spins < 64) {
+          pause();
+          continue;
+        }
+        // Then give way to other work on a busy machine until the time is up.
+        if (std::chrono::steady_clock::now() < spin_until) {
+          std::this_thread::yield();
+          continue;
+        }
+        std::unique_lock<std::mutex> lock(mutex_);
+        sleepers_.fetch_add(1);
+        wake_.wait(lock, [&] { return generation_.load() != seen; });
+        sleepers_.fetch_sub(1);
+      }
+      seen = generation_.load();
+      active_.fetch_add(1);
+      if (Job* job = job_.load()) work(*job);
+      active_.fetch_sub(1);
+    }
+  }
+
+  const pid_t pid_ = ::getpid();
+  bool tried_ = false;
+  unsigned helpers_ = 0;
+  std::mutex running_, mutex_;
+  std::condition_variable wake_;
+  std::atomic<std::uint64_t> generation_{0};
+  std::atomic<Job*> job_{nullptr};
+  std::atomic<unsigned> active_{0}, sleepers_{0};
+};
+
+void share_out(std::size_t n, const std::function<void(std::size_t)>& task) { Helpers::instance().run(n, task); }
 
 // The type a directory entry gives, or 0 when it gives none.
 mode_t type_of_entry(unsigned char d_type) {
@@ -455,47 +574,76 @@ APIRET read_directory(DirHandle handle, bool with_dot_entries, EntryDetail detai
     }
   }
   std::sort(names.begin(), names.end());
-  entries.reserve(names.size());
   // The attribute calls have no *at form before Linux 6.13. Reading them
   // from inside the directory makes each a one-step lookup (instead of one
   // through /proc/self/fd); the working directory is put back at once.
   const int saved = ::open(".", O_PATH | O_DIRECTORY | O_CLOEXEC);
   const bool inside = saved >= 0 && ::fchdir(handle) == 0;
   const DirHandle lookup = inside ? current_directory : handle;
-  bool denied = false;
-  for (Found& found : names) {
-    DirectoryEntry entry;
-    const mode_t type = detail == EntryDetail::selection ? type_of_entry(found.type) : 0;
-    if (type != 0) {
-      entry.status.attributes = attributes_of(lookup, found.name.c_str(), type, true);
-      entry.status.inode = found.inode;
-    } else if (const APIRET rc = status_of(lookup, found.name.c_str(), detail == EntryDetail::full_and_ea_size,
-                                           entry.status)) {
-      // A directory that may be listed but not searched shows its names
-      // but none of their details: that is a refusal, not an empty folder.
-      if (rc == ERROR_ACCESS_DENIED) {
-        denied = true;
-        break;
+  const bool selection = detail == EntryDetail::selection || detail == EntryDetail::names_and_types;
+  std::vector<DirectoryEntry> found_entries(names.size());
+  std::vector<APIRET> results(names.size(), NO_ERROR);
+  const auto examine = [&](std::size_t i) {
+    Found& found = names[i];
+    DirectoryEntry& entry = found_entries[i];
+    const mode_t type = selection ? type_of_entry(found.type) : 0;
+    try {
+      if (type != 0) {
+        entry.status.attributes =
+            attributes_of(lookup, found.name.c_str(), type, true, detail != EntryDetail::names_and_types);
+        entry.status.inode = found.inode;
+      } else {
+        results[i] = status_of(lookup, found.name.c_str(), detail == EntryDetail::full_and_ea_size, entry.status);
       }
-      continue;  // removed since the listing
+    } catch (const std::bad_alloc&) {
+      results[i] = ERROR_NOT_ENOUGH_MEMORY;
     }
-    entry.name = std::move(found.name);
-    entries.push_back(std::move(entry));
+  };
+  // Each entry costs a query or two of its attributes; a large directory
+  // shares them out among a few helper threads. Order is kept by slot.
+  if (detail == EntryDetail::names_and_types || names.size() < 32)
+    for (std::size_t i = 0; i < names.size(); ++i) examine(i);
+  else
+    share_out(names.size(), examine);
+  APIRET failure = NO_ERROR;
+  entries.reserve(names.size());
+  for (std::size_t i = 0; i < names.size() && failure == NO_ERROR; ++i) {
+    // A directory that may be listed but not searched shows its names
+    // but none of their details: that is a refusal, not an empty folder.
+    if (results[i] == ERROR_ACCESS_DENIED || results[i] == ERROR_NOT_ENOUGH_MEMORY) failure = results[i];
+    if (results[i] != NO_ERROR) continue;  // removed since the listing
+    found_entries[i].name = std::move(names[i].name);
+    entries.push_back(std::move(found_entries[i]));
   }
   if (inside && ::fchdir(saved) != 0) {
     ::close(saved);
     return last_error();
   }
   if (saved >= 0) ::close(saved);
-  if (denied) {
+  if (failure != NO_ERROR) {
     entries.clear();
-    return ERROR_ACCESS_DENIED;
+    return failure;
   }
   return NO_ERROR;
 }
 
 APIRET query_status(DirHandle dir, const char* name, bool ea_size, FileStatus& status) {
   return status_of(dir, name, ea_size, status);
+}
+
+APIRET query_kind(DirHandle dir, const char* name, FileStatus& status) {
+  struct stat st;
+  if (::fstatat(dir, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return last_error();
+  status = {};
+  const bool is_dir = S_ISDIR(st.st_mode), is_file = S_ISREG(st.st_mode);
+  if (!(st.st_mode & S_IWUSR)) status.attributes |= file_read_only;
+  if (is_dir) status.attributes |= file_directory;
+  else if (is_file) status.attributes |= file_archived;
+  else status.attributes |= file_system;
+  status.size = is_dir ? 0 : static_cast<std::uint64_t>(st.st_size);
+  status.write = {st.st_mtim.tv_sec, static_cast<std::uint32_t>(st.st_mtim.tv_nsec)};
+  status.inode = st.st_ino;
+  return NO_ERROR;
 }
 
 APIRET set_attributes(DirHandle dir, const char* name, std::uint8_t attributes) {
@@ -616,6 +764,30 @@ void pack_time(std::int64_t seconds, std::uint16_t& date, std::uint16_t& time) {
   time = static_cast<std::uint16_t>((rest / 3600) << 11 | (rest / 60 % 60) << 5 | (rest % 60) / 2);
 }
 
+std::int64_t unpack_time(std::uint16_t date, std::uint16_t time) {
+  // Days from a civil date (proleptic Gregorian calendar); out-of-range
+  // months and days are taken as they come, the result stays a number.
+  std::int64_t year = 1980 + (date >> 9), month = (date >> 5) & 0x0F, day = date & 0x1F;
+  year -= month <= 2;
+  const std::int64_t era = year / 400;
+  const std::int64_t yoe = year - era * 400;
+  const std::int64_t mp = month > 2 ? month - 3 : month + 9;
+  const std::int64_t doy = (153 * mp + 2) / 5 + day - 1;
+  const std::int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  const std::int64_t days = era * 146097 + doe - 719468;
+  return days * 86400 + (time >> 11) * 3600 + ((time >> 5) & 0x3F) * 60 + (time & 0x1F) * 2;
+}
+
+APIRET set_file_times(FileHandle handle, const FileTime* access, const FileTime* write) {
+  struct timespec times[2];
+  const FileTime* given[2] = {access, write};
+  for (int i = 0; i < 2; ++i) {
+    times[i].tv_sec = given[i] ? static_cast<time_t>(given[i]->seconds) : 0;
+    times[i].tv_nsec = given[i] ? static_cast<long>(given[i]->nanoseconds) : UTIME_OMIT;
+  }
+  return ::futimens(handle, times) == 0 ? NO_ERROR : last_error();
+}
+
 HandleType query_handle_type(FileHandle handle) {
   struct stat st;
   if (::fstat(handle, &st) != 0) return HandleType::unknown;
@@ -627,41 +799,242 @@ HandleType query_handle_type(FileHandle handle) {
 }  // namespace zvx::os
 
 // ---------------------------------------------------------------------------
-// Replacing a file's contents in one step.
+// Replacing a file's contents in one step, and copying files.
+
+#include <sys/sysmacros.h>
 
 #include <atomic>
 
 namespace zvx::os {
 
-APIRET replace_file(const char* path, const void* data, std::size_t size) {
-  if (!*path) return ERROR_INVALID_NAME;
-  struct stat st;
-  const bool existing = ::lstat(path, &st) == 0;
-  if (existing && S_ISLNK(st.st_mode)) return ERROR_TOO_MANY_LINKS;
-  if (existing && !S_ISREG(st.st_mode)) return ERROR_NOT_REGULAR_FILE;
-  if (!existing && errno != ENOENT) return last_error();
+namespace {
 
-  // A fresh name beside the target: O_EXCL and O_NOFOLLOW never reuse or
-  // follow an entry someone else put there. Created with 0666 so that the
-  // umask applies to a new file, as it would with a plain create.
+struct ReplaceRules {
+  bool replace_link = false;  // a symbolic link at the target is replaced (else refused)
+  bool commit = true;         // flush the new contents to the disc before the rename
+};
+
+// The one way a file is replaced: `fill` writes the new contents into a
+// fresh, uniquely named file beside the target (O_EXCL and O_NOFOLLOW never
+// reuse or follow an entry someone else put there), which is then renamed
+// over the target. A failure leaves the target as it was and no temporary
+// behind. The target is refused when it is a directory, device or FIFO, and
+// a link when the rules say so; a link that is replaced is never written
+// through. `fill` gets the new file's handle and whether a target existed
+// (with its status).
+APIRET replace_entry(DirHandle dir, const char* name, const ReplaceRules& rules,
+                     const std::function<APIRET(int fd, const struct stat* existing)>& fill) {
+  if (!*name) return ERROR_INVALID_NAME;
+  struct stat st;
+  const bool existing = ::fstatat(dir, name, &st, AT_SYMLINK_NOFOLLOW) == 0;
+  if (!existing && errno != ENOENT) return last_error();
+  if (existing && S_ISLNK(st.st_mode) && !rules.replace_link) return ERROR_TOO_MANY_LINKS;
+  if (existing && !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) return ERROR_NOT_REGULAR_FILE;
+  const struct stat* target = existing && S_ISREG(st.st_mode) ? &st : nullptr;
+
+  // Created with 0666 so that the umask applies to a new file, as it would
+  // with a plain create; `fill` sets the final permission bits.
   static std::atomic<unsigned> serial{0};
   std::string temporary;
   int fd = -1;
   for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
-    temporary = std::string(path) + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(serial++);
-    fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST) return errno == ENOENT ? missing_entry(path) : last_error();
+    temporary = std::string(name) + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(serial++);
+    fd = ::openat(dir, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EEXIST) {
+      if (errno == ENOENT && dir == current_directory) return missing_entry(name);
+      return last_error();
+    }
   }
   if (fd < 0) return ERROR_FILE_EXISTS;
 
-  APIRET rc = existing && ::fchmod(fd, st.st_mode & 0777) != 0 ? last_error() : NO_ERROR;
-  if (rc == NO_ERROR) rc = write_file(fd, data, size);
-  if (rc == NO_ERROR) rc = commit_file(fd);
+  APIRET rc = fill(fd, target);
+  if (rc == NO_ERROR && rules.commit) rc = commit_file(fd);
   const APIRET closed = close_file(fd);
   if (rc == NO_ERROR) rc = closed;
-  if (rc == NO_ERROR && ::rename(temporary.c_str(), path) != 0) rc = last_error();
-  if (rc != NO_ERROR) ::unlink(temporary.c_str());
+  if (rc == NO_ERROR && ::renameat(dir, temporary.c_str(), dir, name) != 0) rc = last_error();
+  if (rc != NO_ERROR) ::unlinkat(dir, temporary.c_str(), 0);
   return rc;
+}
+
+// Copies the data from one handle to another: in the kernel where the file
+// systems allow it, else through a buffer.
+APIRET copy_data(int from, int to) {
+  bool in_kernel = true;
+  for (;;) {
+    if (in_kernel) {
+      const ssize_t n = ::copy_file_range(from, nullptr, to, nullptr, std::size_t{1} << 30, 0);
+      if (n > 0) continue;
+      if (n == 0) return NO_ERROR;
+      if (errno == EINTR) continue;
+      if (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP && errno != EPERM)
+        return last_error();
+      in_kernel = false;  // nothing was copied by the failed call: go on by buffer
+    }
+    static thread_local std::vector<char> buffer(std::size_t{1} << 20);
+    std::size_t got = 0;
+    if (APIRET rc = read_file(from, buffer.data(), buffer.size(), got)) return rc;
+    if (got == 0) return NO_ERROR;
+    if (APIRET rc = write_file(to, buffer.data(), got)) return rc;
+  }
+}
+
+// Copies the user extended attributes of one handle to another. A
+// destination that cannot hold them gives ERROR_EAS_NOT_SUPPORTED.
+APIRET copy_user_attributes(int from, int to) {
+  std::vector<char> names;
+  for (;;) {
+    const ssize_t size = ::flistxattr(from, nullptr, 0);
+    if (size < 0) return errno == ENOTSUP ? NO_ERROR : last_error();
+    names.resize(static_cast<std::size_t>(size));
+    if (size == 0) return NO_ERROR;
+    const ssize_t got = ::flistxattr(from, names.data(), names.size());
+    if (got >= 0) {
+      names.resize(static_cast<std::size_t>(got));
+      break;
+    }
+    if (errno != ERANGE) return last_error();
+  }
+  std::string value;
+  for (std::size_t i = 0; i < names.size();) {
+    const char* full = names.data() + i;
+    i += ::strnlen(full, names.size() - i) + 1;
+    if (std::strncmp(full, user_prefix, user_prefix_length) != 0) continue;
+    ssize_t size = ::fgetxattr(from, full, nullptr, 0);
+    if (size < 0) {
+      if (errno == ENODATA) continue;  // removed in between
+      return last_error();
+    }
+    value.resize(static_cast<std::size_t>(size));
+    size = ::fgetxattr(from, full, value.data(), value.size());
+    if (size < 0) return last_error();
+    if (::fsetxattr(to, full, value.data(), static_cast<std::size_t>(size), 0) != 0)
+      return errno == EOPNOTSUPP || errno == ENOTSUP ? ERROR_EAS_NOT_SUPPORTED : last_error();
+  }
+  return NO_ERROR;
+}
+
+// Opens an entry for reading its contents or attributes, never through a
+// link: a regular file, or with `directory` a folder.
+APIRET open_source(DirHandle dir, const char* name, bool directory, int& fd) {
+  fd = ::openat(dir, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | (directory ? O_DIRECTORY : 0));
+  if (fd < 0) return errno == ELOOP ? ERROR_TOO_MANY_LINKS : last_error();
+  return NO_ERROR;
+}
+
+std::uint64_t device_number(dev_t dev) {
+  return static_cast<std::uint64_t>(major(dev)) << 32 | minor(dev);
+}
+
+}  // namespace
+
+APIRET replace_file(const char* path, const void* data, std::size_t size) {
+  return replace_entry(current_directory, path, {}, [&](int fd, const struct stat* existing) {
+    if (existing && ::fchmod(fd, existing->st_mode & 0777) != 0) return last_error();
+    return write_file(fd, data, size);
+  });
+}
+
+APIRET copy_file(DirHandle from, const char* name, DirHandle to, const char* to_name, APIRET& attribute_error) {
+  attribute_error = NO_ERROR;
+  int source = -1;
+  if (APIRET rc = open_source(from, name, false, source)) return rc;
+  struct stat st;
+  APIRET rc = ::fstat(source, &st) == 0 ? NO_ERROR : last_error();
+  if (rc == NO_ERROR && !S_ISREG(st.st_mode)) rc = ERROR_NOT_REGULAR_FILE;
+  if (rc == NO_ERROR) {
+    const int flags = ::fcntl(source, F_GETFL);
+    if (flags < 0 || ::fcntl(source, F_SETFL, flags & ~O_NONBLOCK) != 0) rc = last_error();
+  }
+  if (rc == NO_ERROR) {
+    advise_sequential(source);
+    // Like a plain copy, the new contents are not flushed to the disc one by
+    // one; the rename still makes each replacement all or nothing.
+    rc = replace_entry(to, to_name, {.replace_link = true, .commit = false}, [&](int fd, const struct stat*) {
+      if (APIRET r = copy_data(source, fd)) return r;
+      attribute_error = copy_user_attributes(source, fd);
+      // Set-user and set-group bits are not carried over to the copy.
+      if (::fchmod(fd, st.st_mode & 0777) != 0) return last_error();
+      const struct timespec times[2] = {st.st_atim, st.st_mtim};
+      return ::futimens(fd, times) == 0 ? NO_ERROR : last_error();
+    });
+  }
+  ::close(source);
+  return rc;
+}
+
+APIRET copy_directory_attributes(DirHandle from, const char* name, DirHandle to, const char* to_name) {
+  int source = -1, target = -1;
+  if (APIRET rc = open_source(from, name, true, source)) return rc;
+  APIRET rc = open_source(to, to_name, true, target);
+  if (rc == NO_ERROR) rc = copy_user_attributes(source, target);
+  ::close(source);
+  if (target >= 0) ::close(target);
+  return rc;
+}
+
+APIRET create_directory(DirHandle dir, const char* name) {
+  if (!*name || std::strchr(name, '/')) return ERROR_INVALID_NAME;
+  return ::mkdirat(dir, name, 0777) == 0 ? NO_ERROR : last_error();
+}
+
+APIRET delete_entry(DirHandle dir, const char* name, bool directory) {
+  if (!*name || std::strchr(name, '/')) return ERROR_INVALID_NAME;
+  return ::unlinkat(dir, name, directory ? AT_REMOVEDIR : 0) == 0 ? NO_ERROR : last_error();
+}
+
+APIRET open_entry(DirHandle dir, const char* name, const OpenRequest& request, FileHandle& handle) {
+  handle = no_handle;
+  // The entry is pinned and checked before it is opened for its contents,
+  // so a FIFO or device put in its place is never opened.
+  const int pinned = ::openat(dir, name, O_PATH | O_NOFOLLOW | O_CLOEXEC);
+  if (pinned < 0) return last_error();
+  struct stat st;
+  APIRET rc = ::fstat(pinned, &st) == 0 ? NO_ERROR : last_error();
+  if (rc == NO_ERROR && S_ISLNK(st.st_mode)) rc = ERROR_TOO_MANY_LINKS;
+  if (rc == NO_ERROR && !S_ISREG(st.st_mode)) rc = ERROR_NOT_REGULAR_FILE;
+  if (rc != NO_ERROR) return fail_and_close(pinned, rc);
+  OpenRequest plain = request;
+  plain.create_if_missing = plain.fail_if_exists = false;
+  // Reopening the pinned entry through /proc reaches exactly that file; the
+  // magic link there must be followed, so O_NOFOLLOW is left out.
+  char reopen[40];
+  std::snprintf(reopen, sizeof reopen, "/proc/self/fd/%d", pinned);
+  const int fd = ::open(reopen, (open_flags(plain) & ~(O_TRUNC | O_NOFOLLOW)));
+  ::close(pinned);
+  if (fd < 0) return last_error();
+  return finish_open(fd, plain, handle);
+}
+
+APIRET identify_file(FileHandle handle, OpenFileIdentity& identity) {
+  struct stat st;
+  if (::fstat(handle, &st) != 0) return last_error();
+  identity = {device_number(st.st_dev), st.st_ino, st.st_nlink, static_cast<std::uint64_t>(st.st_size)};
+  return NO_ERROR;
+}
+
+APIRET directory_contains(DirHandle outer, DirHandle inner, bool& contains) {
+  contains = false;
+  struct stat top;
+  if (::fstat(outer, &top) != 0) return last_error();
+  int fd = ::fcntl(inner, F_DUPFD_CLOEXEC, 0);
+  if (fd < 0) return last_error();
+  for (;;) {
+    struct stat here;
+    if (::fstat(fd, &here) != 0) return fail_and_close(fd, last_error());
+    if (here.st_dev == top.st_dev && here.st_ino == top.st_ino) {
+      contains = true;
+      break;
+    }
+    const int parent = ::openat(fd, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (parent < 0) return fail_and_close(fd, last_error());
+    struct stat up;
+    const bool at_root = ::fstat(parent, &up) == 0 && up.st_dev == here.st_dev && up.st_ino == here.st_ino;
+    ::close(fd);
+    fd = parent;
+    if (at_root) break;
+  }
+  ::close(fd);
+  return NO_ERROR;
 }
 
 }  // namespace zvx::os

@@ -118,9 +118,7 @@ APIRET open_subdirectory(DirHandle parent, const char* name, DirHandle& handle);
 // replaced by a link after it was opened redirects nothing, and a link at
 // `name` itself is refused (ERROR_TOO_MANY_LINKS).
 APIRET open_file_at(DirHandle dir, const char* name, const OpenRequest& request, FileHandle& handle);
-// Deletes the entry `name` (not a folder) of an open directory; a link is
-// deleted itself, never what it points to.
-APIRET delete_entry(DirHandle dir, const char* name);
+// Deleting an entry of an open directory: delete_entry, below.
 // Size, write time, device and inode of an open file.
 APIRET query_file_status(FileHandle handle, FileStatus& status);
 APIRET close_directory(DirHandle handle);
@@ -132,6 +130,10 @@ enum class EntryDetail {
   // have the read-only bit clear and no sizes or times; directories are
   // always complete.
   selection,
+  // The same without the stored bits: hidden only from a leading dot,
+  // system from the type, archived for every regular file. For walks whose
+  // rules cannot depend on the stored bits; it asks nothing per entry.
+  names_and_types,
   full,
   full_and_ea_size,  // also the size of the extended-attribute list
 };
@@ -144,6 +146,11 @@ APIRET read_directory(DirHandle handle, bool with_dot_entries, EntryDetail detai
 
 // The status of one entry (relative to dir, or a path with current_directory).
 APIRET query_status(DirHandle dir, const char* name, bool ea_size, FileStatus& status);
+
+// A quicker status for telling what an entry is: its directory, system
+// (anything but a folder or regular file) and read-only bits, its size and
+// its modification time; no stored bits, no other times.
+APIRET query_kind(DirHandle dir, const char* name, FileStatus& status);
 
 // Sets the attributes read-only, hidden, system and archived of an entry:
 // read-only changes the owner's write permission, the others are kept in the
@@ -175,6 +182,13 @@ std::uint32_t extended_attribute_list_size(const std::vector<ExtendedAttribute>&
 // Packs a UTC time into the date and time words above.
 void pack_time(std::int64_t seconds, std::uint16_t& date, std::uint16_t& time);
 
+// The UTC time of the date and time words (the inverse of pack_time).
+std::int64_t unpack_time(std::uint16_t date, std::uint16_t time);
+
+// Sets the last-access and last-write times of an open file (either may be
+// null: left as it is). Needs no write access, only ownership.
+APIRET set_file_times(FileHandle handle, const FileTime* access, const FileTime* write);
+
 // What a handle refers to.
 enum class HandleType { file, character_device, pipe, unknown };
 HandleType query_handle_type(FileHandle handle);
@@ -194,5 +208,43 @@ namespace zvx::os {
 // with ERROR_TOO_MANY_LINKS, a directory, device or FIFO with
 // ERROR_NOT_REGULAR_FILE: the name is never replaced by something else.
 APIRET replace_file(const char* path, const void* data, std::size_t size);
+
+// Copies the regular file `name` of the folder `from` to `to_name` in the
+// folder `to` by the same mechanism: the data, the access and modification
+// times, the permission bits (set-user and set-group bits dropped) and the
+// user extended attributes go to a fresh file beside the target, which then
+// replaces it by rename. The source is never read through a link; a link at
+// the target is replaced, never written through; a directory, device or FIFO
+// there is refused with ERROR_NOT_REGULAR_FILE. The new contents are not
+// flushed one by one (as with a plain copy). When the target cannot hold the
+// extended attributes, the data is copied all the same and attribute_error
+// says why the attributes are missing.
+APIRET copy_file(DirHandle from, const char* name, DirHandle to, const char* to_name, APIRET& attribute_error);
+// Copies the user extended attributes of one folder to another.
+APIRET copy_directory_attributes(DirHandle from, const char* name, DirHandle to, const char* to_name);
+
+// Creating and deleting entries relative to an open folder, so a folder
+// swapped for a link during a run cannot redirect them. A name with "/" is
+// refused. delete_entry removes a file, link or other non-folder, or with
+// `directory` an empty folder.
+APIRET create_directory(DirHandle dir, const char* name);
+// A link is deleted itself, never what it points to.
+APIRET delete_entry(DirHandle dir, const char* name, bool directory = false);
+
+// Opens the regular file `name` of an open folder for its contents: a link,
+// FIFO or device there is refused before anything opens it (never created).
+APIRET open_entry(DirHandle dir, const char* name, const OpenRequest& request, FileHandle& handle);
+
+// What an open file is: the device and inode numbers (as FileStatus gives
+// them), the number of names it has, its size.
+struct OpenFileIdentity {
+  std::uint64_t device = 0, inode = 0;
+  std::uint64_t links = 0;
+  std::uint64_t size = 0;
+};
+APIRET identify_file(FileHandle handle, OpenFileIdentity& identity);
+
+// Whether the folder `inner` is `outer` or lies somewhere below it.
+APIRET directory_contains(DirHandle outer, DirHandle inner, bool& contains);
 
 }  // namespace zvx::os

@@ -185,3 +185,31 @@ bool user_time_conventions(TimeConventions& c) {
 }
 
 }  // namespace zvx::os
+
+namespace zvx::os {
+
+std::uint32_t user_code_page() {
+  UserLocale locale(LC_CTYPE_MASK);
+  const std::string set = locale ? locale.info(CODESET) : "ANSI_X3.4-1968";
+  static const struct {
+    const char* name;
+    std::uint32_t page;
+  } known[] = {{"UTF-8", 1208},      {"ANSI_X3.4-1968", 367}, {"ISO-8859-1", 819},  {"ISO-8859-2", 912},
+               {"ISO-8859-5", 915},  {"ISO-8859-7", 813},     {"ISO-8859-9", 920},  {"ISO-8859-15", 923},
+               {"KOI8-R", 878},      {"EUC-JP", 954},         {"SHIFT_JIS", 943},   {"GB2312", 1383},
+               {"BIG5", 950},        {"EUC-KR", 970}};
+  for (const auto& k : known)
+    if (set == k.name) return k.page;
+  if (set.size() > 2 && (set.compare(0, 2, "CP") == 0)) return static_cast<std::uint32_t>(std::strtoul(set.c_str() + 2, nullptr, 10));
+  return 0;
+}
+
+std::uint32_t user_country_code() {
+  UserLocale locale(LC_TELEPHONE_MASK);
+  if (!locale) return 1;
+  const std::string prefix = locale.info(_NL_TELEPHONE_INT_PREFIX);
+  const unsigned long code = std::strtoul(prefix.c_str(), nullptr, 10);
+  return code ? static_cast<std::uint32_t>(code) : 1;
+}
+
+}  // namespace zvx::os

@@ -84,3 +84,16 @@ struct TimeConventions {
 bool user_time_conventions(TimeConventions& conventions);
 
 }  // namespace zvx::os
+
+namespace zvx::os {
+
+// The code page of the user's character set (UTF-8 is 1208, ISO 8859-1 is
+// 819, ASCII 367, CPnnn is nnn); 0 when it has no number.
+std::uint32_t user_code_page();
+
+// The user's country code, the international telephone prefix of the
+// locale's country (1 for the United States, 49 for Germany); 1 when the
+// locale names none.
+std::uint32_t user_country_code();
+
+}  // namespace zvx::os

@@ -18,9 +18,8 @@ HMODULE DosQueryExecutableModule();
 os::APIRET DosQueryModuleName(HMODULE module, std::string& name);
 // The longest path name the system accepts, in bytes.
 ULONG DosQueryMaxPathLength();
-// A tone of `hertz` for `milliseconds`. With ZVX_SPEAKER=log:PATH a line
-// "tone HERTZ MILLISECONDS" is appended to PATH; otherwise the tone is not
-// played (no sound device is claimed for an alarm).
+// A tone of `hertz` for `milliseconds` through the suite's speaker (where
+// ZVX_SPEAKER says); returns when it has sounded.
 os::APIRET DosBeep(ULONG hertz, ULONG milliseconds);
 
 }  // namespace zvx

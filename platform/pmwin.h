@@ -13,6 +13,7 @@
 // serves sends addressed to the waiting thread meanwhile.
 #pragma once
 #include "platform/pmdef.h"
+#include "platform/pmctl.h"
 #include "platform/pmgpi.h"
 
 #include <string>

@@ -80,6 +80,11 @@ TEST(MakeRealWild, ReplacesGroups) {
       {"[x]{y}[z", "?*[z"},
       {"", ""},
       {"{a[b}c]", "*c]"},
+      // A "]" first in a set is a member, as the name matcher reads it, so
+      // the plain wildcard still selects every name the pattern matches.
+      {"[]]x", "?x"},
+      {"[^]]*", "?*"},
+      {"[^]", "[^]"},
   };
   for (const auto& c : cases) {
     char* wild = make_real_wild(c[0]);

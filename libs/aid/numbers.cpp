@@ -11,14 +11,20 @@ namespace {
 
 bool is_digit(unsigned char c) { return c >= '0' && c <= '9'; }
 
-// Reads the run of digits at p, saturating at the largest 64-bit value.
-std::uint64_t read_number(const unsigned char*& p) {
-  std::uint64_t value = 0;
-  for (; is_digit(*p); ++p) {
-    const unsigned digit = *p - '0';
-    value = value > (UINT64_MAX - digit) / 10 ? UINT64_MAX : value * 10 + digit;
-  }
-  return value;
+// Compares the runs of digits at a and b by value, whatever their length:
+// leading zeros are passed over, a longer run is the larger number, runs of
+// one length compare digit by digit. Both pointers end after their runs.
+int compare_numbers(const unsigned char*& a, const unsigned char*& b) {
+  while (*a == '0') ++a;
+  while (*b == '0') ++b;
+  const unsigned char* x = a;
+  const unsigned char* y = b;
+  while (is_digit(*a)) ++a;
+  while (is_digit(*b)) ++b;
+  if (a - x != b - y) return a - x < b - y ? -1 : 1;
+  for (; x < a; ++x, ++y)
+    if (*x != *y) return *x < *y ? -1 : 1;
+  return 0;
 }
 
 int compare(const char* left, const char* right, bool fold) {
@@ -28,8 +34,7 @@ int compare(const char* left, const char* right, bool fold) {
     if (*a == '\0' || *b == '\0') return *a == *b ? 0 : *a == '\0' ? -1 : 1;
     const bool number_a = is_digit(*a), number_b = is_digit(*b);
     if (number_a && number_b) {
-      const std::uint64_t x = read_number(a), y = read_number(b);
-      if (x != y) return x < y ? -1 : 1;
+      if (const int order = compare_numbers(a, b)) return order;
       continue;
     }
     if (number_a) return -1;  // numbers before text

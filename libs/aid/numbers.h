@@ -5,7 +5,7 @@ namespace zvx {
 
 // Compares names so that embedded numbers order by value ("file9" before
 // "file10"). A number starts only at a digit and runs over the digits after
-// it (values beyond 64 bits compare as the largest value); numbers order
+// it (of any length: leading zeros stripped, a longer run is larger); numbers order
 // before other characters, equal numbers go on after their digits, so
 // leading zeros do not matter ("a007b" equals "a7b"). Negative, zero or
 // positive. The order is a strict weak order, so it can drive a sort.

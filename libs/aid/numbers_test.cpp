@@ -46,9 +46,11 @@ TEST(NaturalOrder, Cases) {
       {"Draft x", "Draft-1", -1, -1},
       {"a 5", "a5", 1, 1},
       {"a+5", "a5", 1, 1},
-      // Beyond 64 bits every value is the largest one.
-      {"n99999999999999999999a", "n99999999999999999998b", -1, -1},
-      {"n18446744073709551615", "n18446744073709551616", 0, 0},
+      // Beyond 64 bits numbers still compare by value: by length, then digits.
+      {"n99999999999999999999a", "n99999999999999999998b", 1, 1},
+      {"n100000000000000000000", "n99999999999999999999", 1, 1},
+      {"n000000000000000000000000007x", "n7y", -1, -1},
+      {"n18446744073709551615", "n18446744073709551616", -1, -1},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(sign(numcmp(c.a, c.b)), c.cmp) << c.a << " / " << c.b;

@@ -6,6 +6,7 @@
 #include <cwctype>
 #include <new>
 #include <ostream>
+#include <string>
 
 #include "rtl/locale.h"
 
@@ -90,9 +91,19 @@ struct regexp_program {
   bool anchored = false;     // every match starts with BOL
   bool word_start = false;   // every match starts with STARW
   int only_first = -1;       // the one byte a match can start with, if one
+  // When every match starts with a literal of two bytes or more: the pairs
+  // of bytes a match can start with (65536 bits), else empty.
+  std::vector<std::uint64_t> pairs;
   unsigned char first[32] = {};
   std::vector<std::uint32_t> node_index;  // node offset -> node number
   std::uint32_t node_count = 0;
+  // A literal every match contains (empty: none known); a subject without
+  // it is passed over at once.
+  std::string required;
+  std::uint32_t required_probe = 0;  // the byte of it searched for first
+  // Per node number, for STAR and PLUS: the byte that must follow the run
+  // (the first of a literal after it), or -1.
+  std::vector<int> follow;
 
   std::uint32_t next(std::uint32_t node) const {
     const auto offset = static_cast<std::int32_t>(read32(&code[node + 1]));
@@ -500,6 +511,83 @@ void index_nodes(regexp_program& program) {
     program.node_index[at] = program.node_count++;
 }
 
+// The first two bytes of every match, where each path from the start
+// reaches a literal of two bytes or more before anything else consumes.
+void find_pairs(regexp_program& program) {
+  program.pairs.clear();
+  if (program.ignore_case) return;
+  const unsigned char* code = program.code.get();
+  std::vector<std::uint64_t> pairs(65536 / 64);
+  std::vector<bool> seen(program.size);
+  std::vector<std::uint32_t> work{0};
+  while (!work.empty()) {
+    const std::uint32_t at = work.back();
+    work.pop_back();
+    if (at == none) return;  // the pattern can end here: no pair
+    if (seen[at]) continue;
+    seen[at] = true;
+    switch (code[at]) {
+      case EXACTLY: {
+        if (read32(code + at + header) < 2) return;
+        const unsigned pair = unsigned{code[at + header + 4]} << 8 | code[at + header + 5];
+        pairs[pair >> 6] |= std::uint64_t{1} << (pair & 63);
+        break;
+      }
+      case BRANCH:
+        work.push_back(at + header);
+        work.push_back(program.next(at));
+        break;
+      case OPEN:
+      case CLOSE:
+      case NOTHING: work.push_back(program.next(at)); break;
+      default: return;
+    }
+  }
+  program.pairs = std::move(pairs);
+}
+
+// Shortcuts the matcher takes without changing a match: the literal every
+// match contains, found on the path from the start that passes no choice,
+// and for each repetition the byte a literal right after it needs.
+void find_shortcuts(regexp_program& program) {
+  const unsigned char* code = program.code.get();
+  program.follow.assign(program.node_count, -1);
+  for (std::uint32_t at = 0; at < program.size; at += header + operand_size(&code[at])) {
+    if (code[at] != STAR && code[at] != PLUS) continue;
+    const std::uint32_t next = program.next(at);
+    if (next != none && code[next] == EXACTLY && !program.ignore_case)
+      program.follow[program.node_index[at]] = code[next + header + 4];
+  }
+  find_pairs(program);
+  program.required.clear();
+  if (program.ignore_case) return;
+  std::string run;
+  auto keep = [&] {
+    if (run.size() > program.required.size()) program.required = run;
+    run.clear();
+  };
+  for (std::uint32_t at = 0; at != none && code[at] != BRANCH; at = program.next(at)) {
+    switch (code[at]) {
+      case EXACTLY: run.append(reinterpret_cast<const char*>(code + at + header + 4), read32(code + at + header)); break;
+      case OPEN:  // consume nothing: the literal runs on
+      case CLOSE:
+      case NOTHING: break;
+      default: keep(); break;
+    }
+  }
+  keep();
+  // Probe the rarest byte: anything before a lower-case letter, and among
+  // those the letters that ordinary text uses least.
+  static const char common[] = "etaoinshrdlcumwfgypbvkjxqz";
+  auto rank = [](unsigned char c) {
+    const char* at = c ? std::strchr(common, c) : nullptr;
+    return at ? at - common : 100;
+  };
+  program.required_probe = 0;
+  for (std::uint32_t i = 1; i < program.required.size(); ++i)
+    if (rank(program.required[i]) > rank(program.required[program.required_probe])) program.required_probe = i;
+}
+
 // One search of a subject: depth-first over the program, with the choices
 // still open and the values to restore on the way back kept on a heap stack.
 class Matcher {
@@ -516,9 +604,15 @@ class Matcher {
   int search() {
     try {
       loops_.assign(program_.loops, 0);
+      if (spent_runs_.size() < program_.node_count) spent_runs_.resize(program_.node_count);
     } catch (const std::bad_alloc&) {
       return -1;
     }
+    if (++search_number_ == 0) {  // the numbers wrapped: forget every old record
+      std::fill(spent_runs_.begin(), spent_runs_.end(), SpentRun{});
+      search_number_ = 1;
+    }
+    if (!program_.required.empty() && !contains_required()) return 0;
     for (std::uint32_t s = 0;; ++s) {
       if (program_.anchored && s > 0) return 0;
       if (s < length_) {
@@ -529,6 +623,11 @@ class Matcher {
           while (s < length_ && !in_set(program_.first, text_[s])) ++s;
         }
       }
+      if (!program_.pairs.empty()) {
+        if (s + 1 >= length_) return 0;
+        const unsigned pair = unsigned{text_[s]} << 8 | text_[s + 1];
+        if (!(program_.pairs[pair >> 6] >> (pair & 63) & 1)) continue;
+      }
       if (program_.word_start && !(letter_at(s) && !(s > 0 && letter_at(s - 1)))) {
         if (s >= length_) return 0;
         continue;
@@ -538,13 +637,33 @@ class Matcher {
     }
   }
 
-  enum Kind : std::uint32_t { choice, star, group_start, group_length, loop };
+  // star: a repetition still giving back bytes; star_spent: one that has
+  // given back all it may, so when the walk returns to it, every length
+  // from its start has failed.
+  enum Kind : std::uint32_t { choice, star, star_spent, group_start, group_length, loop };
   struct Frame {
     Kind kind;
-    std::uint32_t node, position, value, fresh;
+    std::uint32_t node, position, value, fresh, end = 0;
   };
 
  private:
+  // Whether the subject holds the required literal: memchr for its rarest
+  // byte, then a comparison around each hit (cheaper than memmem's set-up
+  // on the short subjects of a line-by-line search).
+  bool contains_required() const {
+    const std::string& literal = program_.required;
+    const std::uint32_t n = static_cast<std::uint32_t>(literal.size()), k = program_.required_probe;
+    if (n > length_) return false;
+    const unsigned char* p = text_ + k;
+    const unsigned char* const last = text_ + (length_ - n) + k;  // the last place the probe can be
+    while (p <= last) {
+      p = static_cast<const unsigned char*>(std::memchr(p, literal[k], last - p + 1));
+      if (!p) return false;
+      if (std::memcmp(p - k, literal.data(), n) == 0) return true;
+      ++p;
+    }
+    return false;
+  }
   bool letter_at(std::uint32_t p) const { return p < length_ && (_Ctype[text_[p]] & ctype_letter); }
   bool push(const Frame& frame) {
     if (stack_.size() >= max_frames) return false;
@@ -552,25 +671,26 @@ class Matcher {
     return true;
   }
 
-  // Counts how many times the one-byte node at `at` matches from p on.
-  std::uint32_t count_run(std::uint32_t at, std::uint32_t p) const {
+  // Counts how many times the one-byte node at `at` matches from p on, up
+  // to the position `limit`.
+  std::uint32_t count_run(std::uint32_t at, std::uint32_t p, std::uint32_t limit) const {
     const unsigned char* node = code_ + at;
     std::uint32_t q = p;
     switch (node[0]) {
-      case DOT: return length_ - p;
+      case DOT: return limit - p;
       case ANYOF:
-        while (q < length_ && in_set(node + header, text_[q])) ++q;
+        while (q < limit && in_set(node + header, text_[q])) ++q;
         break;
       case ANYBUT:
-        while (q < length_ && !in_set(node + header, text_[q])) ++q;
+        while (q < limit && !in_set(node + header, text_[q])) ++q;
         break;
       case EXACTLY: {
         const unsigned char c = node[header + 4];
         if (program_.ignore_case) {
           const unsigned char lower = _Clower[c];
-          while (q < length_ && _Clower[text_[q]] == lower) ++q;
+          while (q < limit && _Clower[text_[q]] == lower) ++q;
         } else {
-          while (q < length_ && text_[q] == c) ++q;
+          while (q < limit && text_[q] == c) ++q;
         }
         break;
       }
@@ -586,7 +706,7 @@ class Matcher {
     if (program_.ignore_case) {
       for (std::uint32_t i = 0; i < n; ++i)
         if (_Clower[text_[p + i]] != _Clower[literal[i]]) return false;
-    } else if (std::memcmp(text_ + p, literal, n) != 0) {
+    } else if (text_[p] != literal[0] || std::memcmp(text_ + p, literal, n) != 0) {
       return false;
     }
     p += n;
@@ -625,6 +745,54 @@ class Matcher {
     return false;
   }
 
+  // The longest length up to `length` (and at least `minimum`) of the
+  // repetition at `node` from p after which the byte the next literal needs
+  // stands; false when there is none. Without such a literal, `length`.
+  bool followed(std::uint32_t node, std::uint32_t p, std::uint32_t minimum, std::uint32_t& length) const {
+    const int need = program_.follow[program_.node_index[node]];
+    if (need < 0) return true;
+    if (p + minimum >= length_) return false;
+    const std::uint32_t last = std::min(p + length, length_ - 1);
+    const void* found = ::memrchr(text_ + p + minimum, need, last - (p + minimum) + 1);
+    if (!found) return false;
+    length = static_cast<std::uint32_t>(static_cast<const unsigned char*>(found) - text_) - p;
+    return true;
+  }
+
+  // A repetition of a one-byte node entered at `from` runs to the same end
+  // from every position up to it, and the rest of the pattern is tried at
+  // every position it leaves (in the same empty-pass state once it has
+  // consumed something). Once all of those failed, the repetition entered
+  // again anywhere inside that run fails too: that keeps searches such as
+  // x*q or .*y over long subjects linear instead of quadratic.
+  struct SpentRun {
+    std::uint32_t search = 0, from = 0, end = 0, fresh = 0;
+  };
+  void remember_spent(std::uint32_t node, std::uint32_t from, std::uint32_t end, std::uint32_t fresh) {
+    SpentRun& run = spent_runs_[program_.node_index[node]];
+    if (run.search == search_number_ && run.end == end && run.from <= from) return;  // already covered
+    run = {search_number_, from, end, fresh};
+  }
+  // The repetition at `node` entered at p: false when it is known to fail.
+  // Otherwise `count` is the length of its run and `longest` the longest
+  // length still worth trying: a run that reaches a spent one has had the
+  // lengths past that one's start tried already.
+  bool run_from(std::uint32_t node, std::uint32_t p, std::uint32_t fresh, std::uint32_t& count,
+                std::uint32_t& longest) const {
+    const SpentRun& run = spent_runs_[program_.node_index[node]];
+    if (run.search == search_number_) {
+      if (p >= run.from && p <= run.end) {
+        if (p == run.from ? fresh == run.fresh : fresh == 0) return false;
+      } else if (p < run.from && count_run(node + header, p, run.from) == run.from - p) {
+        count = run.end - p;
+        longest = run.from - p;
+        return true;
+      }
+    }
+    count = longest = count_run(node + header, p, length_);
+    return true;
+  }
+
   int attempt(std::uint32_t start) {
     if (groups_)
       for (std::uint32_t i = 0; i < program_.groups; ++i) groups_[i] = subexp{};
@@ -660,22 +828,40 @@ class Matcher {
               break;
             case STARW: ok = letter_at(p) && !(p > 0 && letter_at(p - 1)); break;
             case ENDW: ok = p > 0 && letter_at(p - 1) && !letter_at(p); break;
-            case BRANCH:
+            case BRANCH: {
+              // An alternative that starts with a literal the text does not
+              // hold here is passed over without keeping a choice.
+              const unsigned char* alternative = node + header;
+              if (alternative[0] == EXACTLY && !program_.ignore_case &&
+                  (p >= length_ || text_[p] != alternative[header + 4])) {
+                at = program_.next(at);
+                continue;
+              }
               if (!push({choice, program_.next(at), p, 0, fresh})) return -1;
               at += header;
               continue;
+            }
             case STAR:
             case PLUS: {
               const std::uint32_t minimum = node[0] == PLUS;
-              const std::uint32_t count = count_run(at + header, p);
-              if (count < minimum) {
+              std::uint32_t count = 0, longest = 0;
+              if (!run_from(at, p, fresh, count, longest) || count < minimum) {
                 ok = false;
                 break;
               }
-              if (count > minimum && program_.next(at) != none && !push({star, at, p, count - 1, fresh}))
-                return -1;
-              p += count;
-              if (count) fresh = 0;
+              if (program_.next(at) == none) {  // nothing follows: the whole run
+                p += count;
+                if (count) fresh = 0;
+                break;
+              }
+              if (!followed(at, p, minimum, longest)) {
+                remember_spent(at, p, p + count, fresh);
+                ok = false;
+                break;
+              }
+              if (longest > minimum && !push({star, at, p, longest - 1, fresh, p + count})) return -1;
+              p += longest;
+              if (longest) fresh = 0;
               break;
             }
             case ITER: {
@@ -723,16 +909,21 @@ class Matcher {
             break;
           }
           if (frame.kind == star) {
-            at = program_.next(frame.node);
-            p = frame.position + frame.value;
-            fresh = frame.value ? 0 : frame.fresh;
             const std::uint32_t minimum = code_[frame.node] == PLUS;
-            if (frame.value > minimum)
-              --frame.value;
-            else
-              stack_.pop_back();
-            break;
+            std::uint32_t length = frame.value;
+            if (followed(frame.node, frame.position, minimum, length)) {
+              at = program_.next(frame.node);
+              p = frame.position + length;
+              fresh = length ? 0 : frame.fresh;
+              if (length > minimum)
+                frame.value = length - 1;
+              else
+                frame.kind = star_spent;
+              break;
+            }
+            frame.kind = star_spent;  // no length left that the literal after it could follow
           }
+          if (frame.kind == star_spent) remember_spent(frame.node, frame.position, frame.end, frame.fresh);
           if (frame.kind == loop) loops_[frame.node] = frame.value;
           if (frame.kind == group_start) groups_[frame.node].start = frame.value;
           if (frame.kind == group_length) groups_[frame.node].length = frame.value;
@@ -751,10 +942,21 @@ class Matcher {
   bool line_start_;
   subexp* groups_;
   std::vector<std::uint32_t> loops_;
+  // Spent repetitions, one record per node, kept per thread like the stack;
+  // a record counts only in the search that made it.
+  // (Both sit in the per-thread storage, reached once per search.)
   // The stack's storage is kept per thread between searches (one allocation
   // instead of one per call), and given back after an unusually deep search.
-  static thread_local std::vector<Frame> kept_stack_;
-  std::vector<Frame>& stack_ = kept_stack_;
+  struct Kept {
+    std::vector<Frame> stack;
+    std::vector<SpentRun> spent_runs;
+    std::uint32_t search_number = 0;
+  };
+  static thread_local Kept kept_;
+  Kept& kept = kept_;
+  std::vector<Frame>& stack_ = kept.stack;
+  std::vector<SpentRun>& spent_runs_ = kept.spent_runs;
+  std::uint32_t& search_number_ = kept.search_number;
   std::vector<std::uint64_t> memo_;
   bool memo_on_ = false;
   std::uint64_t planes_ = 0;
@@ -769,7 +971,7 @@ class Matcher {
       std::uint64_t{100} * program_.node_count * (std::uint64_t{length_} + 1) + std::uint64_t{10000000};
 };
 
-thread_local std::vector<Matcher::Frame> Matcher::kept_stack_;
+thread_local Matcher::Kept Matcher::kept_;
 
 void write_byte(std::ostream& out, unsigned char b) {
   static const char digits[] = "0123456789abcdef";
@@ -797,6 +999,7 @@ const char* regexp::compile(const char*& end, const char* pattern, unsigned leng
     if (error) return error;
     compute_first(*program);
     index_nodes(*program);
+    find_shortcuts(*program);
   } catch (const std::bad_alloc&) {
     return out_of_memory;
   }

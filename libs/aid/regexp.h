@@ -69,9 +69,15 @@ class regexp {
   // 0 when there is no match or no program, -1 when memory for the
   // backtracking state ran out (message: out_of_memory), and -2 when the
   // search gave up after a step limit that grows with the pattern and the
-  // subject (message: too_complex); only nested repetitions that can match
-  // the empty string, or a subject too long for the matcher's memory of tried
-  // positions, come near it.
+  // subject (message: too_complex).
+  // A repetition of one byte, a set or "." (x*, [^q]*, .*) costs time linear
+  // in the subject however many starts it is tried from, so searches built of
+  // those always answer 0 or 1. Repeated groups are kept polynomial by
+  // remembering the states tried while that memory (node count times subject
+  // length, up to 2^28 states) lasts. Only two kinds of search can reach the
+  // limit: repeated groups nested several deep that can all match the empty
+  // string, like ((()*)*)*y, and repeated groups with alternatives, like
+  // (a|aa)*c, on a subject too long for the memory of tried states.
   int compare(const char* text, unsigned length, unsigned flags, std::vector<subexp>& groups) const;
   int compare(const char* text, unsigned length, unsigned flags) const;
 

@@ -201,6 +201,32 @@ TEST(RegexpTest, RegressionLongSubjectsDoNotExhaustTheStack) {
   EXPECT_EQ(match("(a*)*c", std::string(5000, 'a')), "none");
 }
 
+// A repetition that runs to the same end from many starts: every search
+// answers, however long the subject (no "too complex").
+TEST(RegexpTest, RegressionRepetitionsFromManyStartsAlwaysAnswer) {
+  const std::string kb5 = std::string(5000, 'x'), kb20 = std::string(20000, 'x') + "z";
+  const std::string mb = std::string(1 << 20, 'x');
+  const struct {
+    std::string pattern, text, expected;
+  } cases[] = {
+      {"x*q", kb5, "none"},
+      {"x*q", mb, "none"},
+      {"x+q", mb, "none"},
+      {"[^q]*q", kb5, "none"},
+      {"[^q]*q", mb, "none"},
+      {".*q", kb5, "none"},
+      {".*q", mb, "none"},
+      {"a.*q", std::string(100000, 'a'), "none"},
+      {"(.*)q", mb, "none"},
+      {".*y|z$", kb20, "20000,1"},
+      {".*y|z$", mb + "z", "1048576,1"},
+      {"x*x*q", std::string(100000, 'x'), "none"},
+      {"x*q", kb5 + "q", "0,5001"},
+      {"[^q]*q", "ab" + kb5 + "q", "0,5003"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(match(c.pattern, c.text).substr(0, c.expected.size()), c.expected) << c.pattern;
+}
+
 TEST(RegexpTest, RegressionNestedEmptyRepetitionsGiveUpCleanly) {
   std::string empties;
   for (int i = 0; i < 20; ++i) empties += "()*";

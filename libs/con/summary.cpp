@@ -29,6 +29,9 @@ void print_summary(unsigned n, std::uint64_t a, std::uint32_t b, std::uint32_t c
 void print_summary(unsigned n, std::uint64_t a, std::uint32_t b, std::uint32_t c) {
   print_message(n, summary_field(a).c_str(), summary_field(b).c_str(), summary_field(c).c_str());
 }
+void print_summary(unsigned n, std::uint64_t a, std::uint32_t b, std::uint64_t c) {
+  print_message(n, summary_field(a).c_str(), summary_field(b).c_str(), summary_field(c).c_str());
+}
 void print_summary(unsigned n, std::uint64_t a, std::uint32_t b) { print_message(n, summary_field(a).c_str(), summary_field(b).c_str()); }
 void print_summary(unsigned n, std::uint64_t a) { print_message(n, summary_field(a).c_str()); }
 void print_summary(unsigned n, std::uint32_t a, std::uint32_t b, std::uint32_t c, std::uint32_t d) {

@@ -15,6 +15,7 @@ std::string summary_field(std::uint32_t value);  // 9 characters
 
 void print_summary(unsigned n, std::uint64_t a, std::uint32_t b, std::uint32_t c, std::uint32_t d);
 void print_summary(unsigned n, std::uint64_t a, std::uint32_t b, std::uint32_t c);
+void print_summary(unsigned n, std::uint64_t a, std::uint32_t b, std::uint64_t c);
 void print_summary(unsigned n, std::uint64_t a, std::uint32_t b);
 void print_summary(unsigned n, std::uint64_t a);
 void print_summary(unsigned n, std::uint32_t a, std::uint32_t b, std::uint32_t c, std::uint32_t d);

@@ -6,6 +6,9 @@
 #include <cstring>
 #include <new>
 #include <ostream>
+#include <sstream>
+
+#include "aid/numbers.h"
 
 #include "aid/selector.h"
 #include "con/messages.h"
@@ -236,6 +239,29 @@ void format_file_time(std::ostream& out, std::uint16_t packed_date, std::uint16_
   char text[32];
   const std::size_t n = strftime(text, sizeof text, local_format ? "%c" : "%F %T", &t);
   out << (n ? text : "?") << ' ';
+}
+
+std::string attribute_letters(std::uint32_t attributes) {
+  std::string letters = "RHSVDA";
+  for (unsigned bit = 0; bit < 6; ++bit)
+    if (!(attributes & (1u << bit))) letters[bit] = '_';
+  return letters;
+}
+
+std::string file_columns(const os::FileStatus& status, const char* selector, bool local_format) {
+  std::ostringstream out;
+  for (const char* letter = selector; *letter; ++letter) {
+    if (*letter == 'a') format_file_time(out, status.access_date, status.access_time, local_format);
+    else if (*letter == 'c') format_file_time(out, status.creation_date, status.creation_time, local_format);
+    else format_file_time(out, status.write_date, status.write_time, local_format);
+  }
+  char size[32], ea[16];
+  std::snprintf(size, sizeof size, "%13llu", static_cast<unsigned long long>(status.size));
+  if (std::strlen(size) == 13) InsertCommas(size, 13);
+  std::snprintf(ea, sizeof ea, "%7u", status.ea_size < 4 ? 0u : status.ea_size - 4);
+  if (std::strlen(ea) == 7) InsertCommas(ea, 7);
+  out << size << ' ' << ea << ' ' << attribute_letters(status.attributes) << ' ';
+  return out.str();
 }
 
 namespace {

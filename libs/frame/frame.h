@@ -16,6 +16,7 @@
 #include <string>
 
 #include "aid/attributes.h"
+#include "platform/files.h"
 
 namespace zvx {
 
@@ -144,6 +145,16 @@ void split_filespec(const char* operand, std::string& directory, std::string& pa
 // "%c" when local_format is set), or "?" when it cannot be formatted,
 // followed by one space.
 void format_file_time(std::ostream& out, std::uint16_t packed_date, std::uint16_t packed_time, bool local_format);
+
+// The six attribute letters RHSVDA, "_" for each bit that is clear.
+std::string attribute_letters(std::uint32_t attributes);
+
+// The columns a file listing shows before a name: for each letter of the
+// time-stamp selector ("a", "c", "w") that time and a space, then the size
+// right-aligned in 13 characters and the extended-attribute size (the list
+// size less 4) in 7, both digit-grouped and each followed by a space, then
+// the attribute letters and a space.
+std::string file_columns(const os::FileStatus& status, const char* selector, bool local_format);
 
 // Runs a program's body, turning an allocation failure into the system
 // message for "not enough memory" and status 1, and a failure to write

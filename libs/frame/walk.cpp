@@ -41,11 +41,15 @@ class Walker {
       report(rc);
       return true;
     }
-    os::FileStatus self;
-    if (os::query_status(dir, ".", false, self) == os::NO_ERROR) entered_.insert({self.device, self.inode});
-    const bool go_on = walk(dir);
+    const bool go_on = run(dir);
     os::close_directory(dir);
     return go_on;
+  }
+
+  bool run(os::DirHandle dir) {
+    os::FileStatus self;
+    if (os::query_status(dir, ".", false, self) == os::NO_ERROR) entered_.insert({self.device, self.inode});
+    return walk(dir);
   }
 
  private:
@@ -71,7 +75,13 @@ class Walker {
     // The read-only bit matters to the /A mask unless it is allowed and
     // not required.
     const bool read_only_matters = !(settings_.files & attr_read_only) || (settings_.files & attr_read_only << 8);
-    return settings_.entry_details || read_only_matters ? os::EntryDetail::full : os::EntryDetail::selection;
+    if (settings_.entry_details || read_only_matters) return os::EntryDetail::full;
+    // The stored bits (hidden, system, archived) matter to the /A mask when
+    // one of them is required or not allowed; otherwise no entry's are read
+    // (directories, which the /S rule examines, are always read whole).
+    const std::uint32_t stored = os::file_hidden | os::file_system | os::file_archived;
+    const bool stored_matter = (settings_.files >> 8 & stored) || (~settings_.files & stored);
+    return stored_matter ? os::EntryDetail::selection : os::EntryDetail::names_and_types;
   }
 
   void report(os::APIRET rc) const {
@@ -147,6 +157,11 @@ class Walker {
 bool walk_filespec(const std::string& directory, const std::string& pattern, const WalkSettings& settings,
                    WalkCounters& counters, const WalkActions& actions) {
   return Walker(directory, pattern, settings, counters, actions).run();
+}
+
+bool walk_directory(os::DirHandle dir, const std::string& directory, const std::string& pattern,
+                    const WalkSettings& settings, WalkCounters& counters, const WalkActions& actions) {
+  return Walker(directory, pattern, settings, counters, actions).run(dir);
 }
 
 bool walk_operand(const char* operand, const WalkSettings& settings, WalkCounters& counters,

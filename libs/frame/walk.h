@@ -66,6 +66,11 @@ struct WalkActions {
 bool walk_filespec(const std::string& directory, const std::string& pattern, const WalkSettings& settings,
                    WalkCounters& counters, const WalkActions& actions);
 
+// The same for a folder already open (`directory` is its path as listed):
+// nothing on the way to it is looked up again.
+bool walk_directory(os::DirHandle dir, const std::string& directory, const std::string& pattern,
+                    const WalkSettings& settings, WalkCounters& counters, const WalkActions& actions);
+
 // split_filespec, then walk_filespec. An empty operand is reported as an
 // invalid name and walks nothing.
 bool walk_operand(const char* operand, const WalkSettings& settings, WalkCounters& counters,

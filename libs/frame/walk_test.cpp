@@ -155,6 +155,53 @@ TEST_F(Walk, StoredBitsTakePart) {
   EXPECT_EQ(st.st_mode & S_IWUSR, 0u);
 }
 
+// A folder large enough for its attribute queries to be shared out, with
+// stored bits on a few entries: every rule sees them, whether or not the
+// action asks for the entries' details.
+TEST_F(Walk, StoredBitsTakePartInLargeFolders) {
+  scratch.mkdir("tree/big");
+  std::vector<std::string> all;
+  for (int i = 0; i < 100; ++i) {
+    const std::string name = "f" + std::string(i < 10 ? "00" : "0") + std::to_string(i);
+    scratch.write("tree/big/" + name, "x");
+    all.push_back(name);
+  }
+  const std::string big = root + "/big/";
+  for (const auto& [name, bits] : {std::pair{"f007", os::file_hidden | os::file_archived},
+                                   std::pair{"f042", os::file_system | os::file_archived}, std::pair{"f077", 0}}) {
+    if (os::set_attributes(os::current_directory, (big + name).c_str(), static_cast<std::uint8_t>(bits)) != os::NO_ERROR)
+      GTEST_SKIP() << "the scratch folder's file system has no user extended attributes";
+  }
+  auto without = [&](std::initializer_list<const char*> names) {
+    std::vector<std::string> kept;
+    for (const std::string& path : all)
+      if (std::none_of(names.begin(), names.end(), [&](const char* n) { return path == n; }))
+        kept.push_back(path);
+    return kept;
+  };
+  const struct {
+    AttributeMask files;
+    std::vector<std::string> expected;
+  } cases[] = {
+      {0x31, without({"f007", "f042"})},        // hidden and system not allowed
+      {0x37, all},                              // nothing depends on stored bits
+      {0x2037, without({"f077"})},              // archived required
+      {0x17, {"f077"}},                         // archived not allowed
+      {0x0237, {"f007"}},                       // hidden required
+  };
+  for (const auto& c : cases)
+    for (const bool details : {true, false}) {
+      std::vector<std::string> names;
+      WalkCounters counters;
+      const WalkSettings settings{.files = c.files, .descent = 0x21, .quiet = 1, .entry_details = details};
+      walk_filespec(big, "f*", settings, counters, {.file = [&](const WalkEntry& e) {
+                      names.push_back(e.name);
+                      return true;
+                    }});
+      EXPECT_EQ(names, c.expected) << std::hex << c.files << " details " << details;
+    }
+}
+
 TEST_F(Walk, ActionCanStopTheWalk) {
   int calls = 0;
   WalkCounters counters;

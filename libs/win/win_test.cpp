@@ -101,7 +101,7 @@ TEST(SOMVector, RefusedIndexesAndFailedGrowthStoreNothing) {
   EXPECT_EQ(v.capacity(), capacity);
   EXPECT_EQ(v._get_Count(), 1u);
   EXPECT_EQ(v[0], &a);
-  EXPECT_EQ(speaker.tones(), "tone 1000 1000\ntone 1000 1000\ntone 2000 1000\n");
+  EXPECT_EQ(speaker.tones(), "beep 1000 1000\nbeep 1000 1000\nbeep 2000 1000\n");
 }
 
 TEST(GuiThread, ListFindsTheObjectOfEachThread) {

@@ -1,7 +1,7 @@
 // The frame window and its controls (title bar, system menu, minimise and
 // maximise buttons), the drawing helpers of the built-in controls and the
 // registration of the built-in classes.
-#include "platform/pm/core/core.h"
+#include "platform/pm/controls/controls.h"
 
 #include <algorithm>
 #include <cstring>
@@ -137,6 +137,15 @@ void format_frame(HWND frame) {
   }
   if (title) WinSetWindowPos(title, 0, left, r.yTop - th, std::max<LONG>(right - left, 0), th, SWP_MOVE | SWP_SIZE);
   if (row) r.yTop -= th;
+  // Frame scroll bars along the right and the bottom of the client.
+  HWND vscroll = WinWindowFromID(frame, FID_VERTSCROLL), hscroll = WinWindowFromID(frame, FID_HORZSCROLL);
+  LONG sb = scroll_bar_breadth();
+  if (vscroll) r.xRight -= sb;
+  if (hscroll) r.yBottom += sb;
+  if (vscroll)
+    WinSetWindowPos(vscroll, 0, r.xRight, r.yBottom, sb, std::max<LONG>(r.yTop - r.yBottom, 0), SWP_MOVE | SWP_SIZE);
+  if (hscroll)
+    WinSetWindowPos(hscroll, 0, r.xLeft, r.yBottom - sb, std::max<LONG>(r.xRight - r.xLeft, 0), sb, SWP_MOVE | SWP_SIZE);
   if (client)
     WinSetWindowPos(client, 0, r.xLeft, r.yBottom, std::max<LONG>(r.xRight - r.xLeft, 0),
                     std::max<LONG>(r.yTop - r.yBottom, 0), SWP_MOVE | SWP_SIZE);
@@ -150,6 +159,10 @@ void create_frame_controls(HWND frame, ULONG flags) {
     WinCreateWindow(frame, WC_TITLEBAR, "", vis, 0, 0, 0, 0, frame, HWND_TOP, FID_TITLEBAR, nullptr, nullptr);
   if ((flags & (FCF_MINMAX | FCF_HIDEBUTTON)) && !WinWindowFromID(frame, FID_MINMAX))
     WinCreateWindow(frame, WC_MENU, "", vis, 0, 0, 0, 0, frame, HWND_TOP, FID_MINMAX, nullptr, nullptr);
+  if ((flags & FCF_VERTSCROLL) && !WinWindowFromID(frame, FID_VERTSCROLL))
+    WinCreateWindow(frame, WC_SCROLLBAR, "", vis | SBS_VERT, 0, 0, 0, 0, frame, HWND_TOP, FID_VERTSCROLL, nullptr, nullptr);
+  if ((flags & FCF_HORZSCROLL) && !WinWindowFromID(frame, FID_HORZSCROLL))
+    WinCreateWindow(frame, WC_SCROLLBAR, "", vis | SBS_HORZ, 0, 0, 0, 0, frame, HWND_TOP, FID_HORZSCROLL, nullptr, nullptr);
 }
 
 }  // namespace
@@ -187,6 +200,12 @@ MRESULT frame_proc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
       format_frame(hwnd);
       WinInvalidateRect(hwnd, nullptr, true);
       return MRFROMLONG(1);
+    case WM_VSCROLL:
+    case WM_HSCROLL: {
+      // The frame's own scroll bars speak to the client.
+      HWND client = WinWindowFromID(hwnd, FID_CLIENT);
+      return client ? WinSendMsg(client, msg, mp1, mp2) : nullptr;
+    }
     case WM_SETBORDERSIZE: {
       {
         std::lock_guard lk(c.lock);
@@ -502,6 +521,9 @@ MRESULT button_proc(HWND, ULONG, MPARAM, MPARAM);
 MRESULT static_proc(HWND, ULONG, MPARAM, MPARAM);
 MRESULT entry_proc(HWND, ULONG, MPARAM, MPARAM);
 MRESULT spin_proc(HWND, ULONG, MPARAM, MPARAM);
+MRESULT scrollbar_proc(HWND, ULONG, MPARAM, MPARAM);
+MRESULT container_proc(HWND, ULONG, MPARAM, MPARAM);
+MRESULT notebook_proc(HWND, ULONG, MPARAM, MPARAM);
 
 void register_builtin_classes(Core& c) {
   auto add = [&](const char* name, PFNWP proc, ULONG style) {
@@ -518,6 +540,9 @@ void register_builtin_classes(Core& c) {
   add(WC_STATIC, static_proc, CS_SIZEREDRAW);
   add(WC_ENTRYFIELD, entry_proc, CS_SIZEREDRAW);
   add(WC_SPINBUTTON, spin_proc, CS_SIZEREDRAW);
+  add(WC_SCROLLBAR, scrollbar_proc, CS_SIZEREDRAW);
+  add(WC_CONTAINER, container_proc, CS_SIZEREDRAW);
+  add(WC_NOTEBOOK, notebook_proc, CS_SIZEREDRAW);
 }
 
 }  // namespace zvx::pm
