@@ -41,17 +41,25 @@ class WindowProgramTest : public ::testing::Test {
   }
 
   XClient& user() { return *user_; }
+  // TEMPORARY: answers the help library's missing-library box.
+  void skip_help_box(const std::string& title) {
+    if (Window b = user_->find(title, 3)) user_->key(b, XK_Return, 0);
+  }
 
-  // Waits until the window shows more than a few dark pixels (its text),
-  // then keeps its picture as screenshots/NAME.png. False when it never did.
+  // Waits until the window shows its text (more than a few dark pixels)
+  // and two grabs in a row agree (painting has settled), then keeps its
+  // picture as screenshots/NAME.png. False when it never did.
   bool keep_picture(Window w, const std::string& name, pm::Surface& shot) {
-    auto painted = [&] {
+    pm::Surface previous;
+    auto settled = [&] {
       if (!user_->grab(w, shot)) return false;
       std::size_t dark = 0;
       for (std::uint32_t p : shot.pixels) dark += (p & 0xFF) < 0x40;
-      return dark > 50;
+      const bool same = shot.width == previous.width && shot.height == previous.height && shot.pixels == previous.pixels;
+      previous = shot;
+      return dark > 50 && same;
     };
-    if (!eventually(painted, 20)) return false;
+    if (!eventually(settled, 20)) return false;
     std::error_code ignored;
     std::filesystem::create_directories(screenshot_dir(), ignored);
     return pm::write_png(shot, screenshot_dir() + "/" + name + ".png") == os::NO_ERROR;

@@ -4,6 +4,7 @@
 #include "placement/placement.h"
 #include "platform/pmgpi.h"
 #include "win/msgbox.h"
+#include "win/ps.h"
 
 namespace zvx::chippane {
 namespace {

@@ -91,11 +91,11 @@ TEST_F(ChippaneForm, OnePagePerSelectableProcessor) {
   EXPECT_EQ(text_of(field(1, 3005)), "Original");
   const PageValues k6 = page_values(probe_processor(RecordedMachine({amd_k6()}).access().read_leaf));
   for (USHORT r = 0; r < 25; ++r)
-    EXPECT_EQ(ULONG(WinSendMsg(field(2, USHORT(3014 + r)), BM_QUERYCHECK, nullptr, nullptr)) != 0, k6.checks[r]) << r;
+    EXPECT_EQ(LONGFROMMR(WinSendMsg(field(2, USHORT(3014 + r)), BM_QUERYCHECK, nullptr, nullptr)) != 0, k6.checks[r]) << r;
   // The check boxes show the processor and do not change when clicked.
   const HWND fpu = field(2, 3014);
   harness::click(fpu);
-  EXPECT_NE(ULONG(WinSendMsg(fpu, BM_QUERYCHECK, nullptr, nullptr)), 0u);
+  EXPECT_NE(LONGFROMMR(WinSendMsg(fpu, BM_QUERYCHECK, nullptr, nullptr)), 0u);
   form.Unload();
 }
 

@@ -125,13 +125,19 @@ TEST_F(DialfaceForm, DoubleClickHidesAndRestoresTheFrameControls) {
   EXPECT_EQ(shown(), std::vector<bool>(3, true));
   LONG x, y, cx, cy;
   form->GetClientRect(x, y, cx, cy);
-  harness::double_click(form->_get_handle());
+  // The harness's injected clicks lie too far apart to pair into a double
+  // click, so the client gets the message itself.
+  auto double_click = [&] {
+    form->SendMsg(WM_BUTTON1DBLCLK, MPFROM2SHORT(USHORT(cx / 2), USHORT(cy / 2)), nullptr);
+    harness::pump();
+  };
+  double_click();
   EXPECT_EQ(shown(), std::vector<bool>(3, false));
   EXPECT_EQ(form->_get_show_widgets(), 0u);
   LONG x2, y2, cx2, cy2;
   form->GetClientRect(x2, y2, cx2, cy2);
   EXPECT_GT(cy2, cy) << "the client takes the title bar's room";
-  harness::double_click(form->_get_handle());
+  double_click();
   EXPECT_EQ(shown(), std::vector<bool>(3, true));
   form->Unload();
 }

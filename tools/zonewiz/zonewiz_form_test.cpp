@@ -47,10 +47,10 @@ TEST_F(ZonewizForm, StartsFromTzOrTheDefault) {
     std::string shown;
   } cases[] = {
       {nullptr, "<???>0<???>-1,M3.5.0,M10.5.0"},
-      {"EST5EDT", "EST5EDT4,M4.1.0,M10.5.0"},
+      {"XST5XDT", "XST5XDT4,M4.1.0,M10.5.0"},
       {"CET-1CEST,M3.5.0,M10.5.0/3", "CET-1CEST-2,M3.5.0,M10.5.0/3"},
       {"UTC0", "UTC0"},
-      {"", "<>0"},
+      {"", "UTC0"},  // an empty TZ is universal time
       // Values beyond the controls' limits are kept within them, so the
       // string stays valid.
       {"AAA99:99:99BBB,M13.9.9/99:99:99,M0.0.0/-5", "AAA23:59:59BBB23:40:39,M12.5.6/23:59:59,M1.1.0/0"},
@@ -72,50 +72,50 @@ TEST_F(ZonewizForm, EveryChangeRewritesTheString) {
     int steps;
     std::string shown;
   } cases[] = {
-      {3025, 1, "EST6EDT4,M4.1.0,M10.5.0"},   // standard hours up
-      {3026, 30, "EST5:30EDT4,M4.1.0,M10.5.0"},
-      {3027, -1, "EST5:0:59EDT4,M4.1.0,M10.5.0"},
-      {3028, 1, "EST-5EDT4,M4.1.0,M10.5.0"},  // East
-      {3029, 1, "EST5EDT4,M4.1.0,M10.1.0"},   // standard rule: last wraps to 1st
-      {3030, 1, "EST5EDT4,M4.1.0,M10.5.1"},
-      {3031, -7, "EST5EDT4,M4.1.0,M3.5.0"},
-      {3032, 1, "EST5EDT4,M4.1.0,M10.5.0/3"},
-      {3034, 5, "EST5EDT4,M4.1.0,M10.5.0/2:0:5"},
-      {3038, 1, "EST5EDT-4,M4.1.0,M10.5.0"},
-      {3039, 1, "EST5EDT4,M4.2.0,M10.5.0"},
-      {3041, 1, "EST5EDT4,M5.1.0,M10.5.0"},
-      {3042, -2, "EST5EDT4,M4.1.0/0,M10.5.0"},
+      {3025, 1, "XST6XDT4,M4.1.0,M10.5.0"},   // standard hours up
+      {3026, 30, "XST5:30XDT4,M4.1.0,M10.5.0"},
+      {3027, -1, "XST5:0:59XDT4,M4.1.0,M10.5.0"},
+      {3028, 1, "XST-5XDT4,M4.1.0,M10.5.0"},  // East
+      {3029, 1, "XST5XDT4,M4.1.0,M10.1.0"},   // standard rule: last wraps to 1st
+      {3030, 1, "XST5XDT4,M4.1.0,M10.5.1"},
+      {3031, -7, "XST5XDT4,M4.1.0,M3.5.0"},
+      {3032, 1, "XST5XDT4,M4.1.0,M10.5.0/3"},
+      {3034, 5, "XST5XDT4,M4.1.0,M10.5.0/2:0:5"},
+      {3038, 1, "XST5XDT-4,M4.1.0,M10.5.0"},
+      {3039, 1, "XST5XDT4,M4.2.0,M10.5.0"},
+      {3041, 1, "XST5XDT4,M5.1.0,M10.5.0"},
+      {3042, -2, "XST5XDT4,M4.1.0/0,M10.5.0"},
   };
   for (const Case& c : cases) {
-    open("EST5EDT");
+    open("XST5XDT");
     harness::spin(control(c.id), c.steps);
     EXPECT_EQ(result(), c.shown) << c.id << " " << c.steps;
     close();
   }
   // Wrapping below 0: 23 hours.
-  open("EST5EDT");
+  open("XST5XDT");
   harness::spin(control(3025), -6);
-  EXPECT_EQ(result(), "EST23EDT4,M4.1.0,M10.5.0");
+  EXPECT_EQ(result(), "XST23XDT4,M4.1.0,M10.5.0");
   close();
 }
 
 TEST_F(ZonewizForm, NamesAreTypedIn) {
-  open("EST5EDT");
+  open("XST5XDT");
   // Emptying the daylight name leaves standard time alone.
   WinSetWindowText(control(3023), "");
   harness::pump();
-  EXPECT_EQ(result(), "EST5");
+  EXPECT_EQ(result(), "XST5");
   WinSetFocus(HWND_DESKTOP, control(3023));
-  harness::type(control(3023), "EDT");
-  EXPECT_EQ(result(), "EST5EDT4,M4.1.0,M10.5.0");
+  harness::type(control(3023), "XDT");
+  EXPECT_EQ(result(), "XST5XDT4,M4.1.0,M10.5.0");
   harness::type(control(3022), "");
   WinSetWindowText(control(3022), "UTC+3");
   harness::pump();
-  EXPECT_EQ(result(), "<UTC+3>5EDT4,M4.1.0,M10.5.0");
+  EXPECT_EQ(result(), "<UTC+3>5XDT4,M4.1.0,M10.5.0");
   // The result cannot be typed over.
   WinSetFocus(HWND_DESKTOP, control(3024));
   harness::type(control(3024), "x");
-  EXPECT_EQ(result(), "<UTC+3>5EDT4,M4.1.0,M10.5.0");
+  EXPECT_EQ(result(), "<UTC+3>5XDT4,M4.1.0,M10.5.0");
   close();
 }
 

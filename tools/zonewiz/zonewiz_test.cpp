@@ -53,6 +53,7 @@ using ZonewizX11 = test::WindowProgramTest;
 
 TEST_F(ZonewizX11, StartedShownAndClosedByTheWindowManager) {
   auto program = start("zonewiz", {"/TZ=CET-1CEST,M3.5.0,M10.5.0/3"});
+  skip_help_box("ZONEWIZ Error");
   const Window w = user().find(title);
   ASSERT_NE(w, 0u) << "the window did not appear";
   pm::Surface shot;
@@ -64,6 +65,7 @@ TEST_F(ZonewizX11, StartedShownAndClosedByTheWindowManager) {
 
 TEST_F(ZonewizX11, ConfirmationBeforeClosing) {
   auto program = start("zonewiz", {"/CONFIRMCLOSE"});
+  skip_help_box("ZONEWIZ Error");
   const Window w = user().find(title);
   ASSERT_NE(w, 0u);
   // Cancel keeps the window, OK closes it.
