@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "chippane/cpu_pages.h"
+#include "placement/placement.h"
 #include "platform/cpu.h"
 #include "platform/pmharness.h"
 #include "platform/profile.h"
@@ -112,6 +113,36 @@ TEST_F(ChippaneForm, ThisMachine) {
   ASSERT_TRUE(form.AddPages(this_machine()));
   EXPECT_EQ(form.notebook().QueryPageCount(0, 0), selectable);
   form.Unload();
+}
+
+// Written and read under the same application and key: the instance name.
+TEST_F(ChippaneForm, PlacementsPerInstance) {
+  RecordedMachine machine({amd_k6()});
+  struct Case {
+    const char* instance;
+    LONG x, y, cx, cy;
+  } cases[] = {{"a", 10, 20, 600, 400}, {"b", 100, 40, 640, 420}};
+  for (const Case& c : cases) {
+    Frame1_WINDOW form(0, c.instance, machine.access());
+    ASSERT_TRUE(form.Load(&app_->desktop(), nullptr));
+    form.MoveTo(c.x, c.y, c.cx, c.cy);
+    form.Unload();
+    const std::optional<SWP> kept = read_placement("OS2ZVX CPU Information:Position", c.instance);
+    ASSERT_TRUE(kept) << c.instance;
+  }
+  for (const Case& c : cases) {
+    Frame1_WINDOW form(0, c.instance, machine.access());
+    ASSERT_TRUE(form.Load(&app_->desktop(), nullptr));
+    SWP p;
+    ASSERT_TRUE(WinQueryWindowPos(form.frame()._get_handle(), &p));
+    EXPECT_EQ(std::vector<LONG>({p.x, p.y, p.cx, p.cy}), std::vector<LONG>({c.x, c.y, c.cx, c.cy})) << c.instance;
+    // The notebook fills the client.
+    LONG x, y, cx, cy;
+    form.GetClientRect(x, y, cx, cy);
+    EXPECT_EQ(form.notebook()._get_width(), cx);
+    EXPECT_EQ(form.notebook()._get_height(), cy);
+    form.Unload();
+  }
 }
 
 TEST_F(ChippaneForm, NoCpuidInstruction) {

@@ -54,6 +54,17 @@ TEST_F(DialfaceX11, StartedShownAndClosedByTheWindowManager) {
   ASSERT_NE(w, 0u) << "the window did not appear";
   pm::Surface shot;
   EXPECT_TRUE(keep_picture(w, "dialface", shot));
+  // A double click on the dial hides the title bar; another brings it back.
+  const std::uint32_t title_colour = shot.at(shot.width / 2, 8);
+  auto title_is = [&](bool shown) {
+    pm::Surface now;
+    return user().grab(w, now) && (now.at(now.width / 2, 8) == title_colour) == shown;
+  };
+  for (bool shown : {false, true}) {
+    user().click(w, shot.width / 2, shot.height / 2 + 20);
+    user().click(w, shot.width / 2, shot.height / 2 + 20);
+    EXPECT_TRUE(test::eventually([&] { return title_is(shown); }, 20)) << shown;
+  }
   user().close_request(w);
   EXPECT_EQ(program->wait(), 0);
 }
