@@ -8,7 +8,7 @@
 #include "chippane/chippane_form.h"
 #include "platform/cpu.h"
 #include "platform/pmharness.h"
-#include "support/window_program.h"
+#include "support/x11_program_test.h"
 
 namespace zvx::chippane {
 namespace {

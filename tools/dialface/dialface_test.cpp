@@ -7,7 +7,7 @@
 
 #include "dialface/dialface_form.h"
 #include "platform/pmharness.h"
-#include "support/window_program.h"
+#include "support/x11_program_test.h"
 
 namespace zvx::dialface {
 namespace {

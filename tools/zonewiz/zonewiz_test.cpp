@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/pmharness.h"
-#include "support/window_program.h"
+#include "support/x11_program_test.h"
 #include "zonewiz/zonewiz_form.h"
 
 namespace zvx::zonewiz {
