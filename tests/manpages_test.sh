@@ -26,7 +26,8 @@ for page in $pages; do
   program=$build/bin/${name%.1}
   case $name in *.1) ;; *) continue ;; esac
   [ -x "$program" ] || continue
-  usage=$("$program" -? | sed -n 's/^Usage: //p')
+  # Window programs print their help too and then find no display.
+  usage=$(env -u DISPLAY ZVX_PM_BACKEND=x11 "$program" -? 2>/dev/null | sed -n 's/^Usage: //p')
   synopsis=$(echo "$text" | sed -n '/^SYNOPSIS$/{n;p;}' | sed 's/^ *//')
   [ "$synopsis" = "$usage" ] || fail "$name: SYNOPSIS '$synopsis' is not the usage line '$usage'"
 done

@@ -5,6 +5,7 @@
 
 #include "dialface/clock_geometry.h"
 #include "dialface/dialface_form.h"
+#include "frame/help_request.h"
 #include "frame/text_switch.h"
 #include "platform/clock.h"
 #include "rtl/environ.h"
@@ -15,6 +16,10 @@ int run(int argc, char** argv) {
   static const char usage[] =
       "DIALFACE [/?] [/I=name] [/N=title] [/TZ=str] [/ANTI[+|-]] [/ONTOP[+|-]] [/CONFIRMCLOSE[+|-]] "
       "[/WIDGETS[+|-]] [/U[+|-]]";
+  static const char notice[] = "DIALFACE (zvx) 1.0 - an analogue clock in a window. Copyright (C) 2026 the zvx developers.";
+  // The help text goes to standard output too; the window then opens with
+  // its help shown.
+  print_help_on_request(argc, argv, 261, notice, usage);
   std::string tz, instance, title;
   bool tz_given = false;
   std::uint32_t on_top = 0, anticlockwise = 0, widgets = 1, universal = 0;

@@ -2,6 +2,7 @@
 #include <memory>
 #include <string>
 
+#include "frame/help_request.h"
 #include "frame/text_switch.h"
 #include "rtl/environ.h"
 #include "zonewiz/zonewiz_form.h"
@@ -10,6 +11,10 @@ namespace zvx::zonewiz {
 
 int run(int argc, char** argv) {
   static const char usage[] = "ZONEWIZ [/?] [/TZ=str] [/CONFIRMCLOSE[-|+]]";
+  static const char notice[] = "ZONEWIZ (zvx) 1.0 - composes a POSIX TZ string in a window. Copyright (C) 2026 the zvx developers.";
+  // The help text goes to standard output too; the window then opens with
+  // its help shown.
+  print_help_on_request(argc, argv, 260, notice, usage);
   std::string tz;
   bool tz_given = false;
   const Switch switches[] = {text_switch("tz", tz, 32, false, &tz_given)};
