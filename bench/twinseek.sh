@@ -2,7 +2,6 @@
 # the groups must agree. TWINSEEK_BASE chooses the file system (tmpfs here).
 PEER="jdupes -r"
 FILES=${ZVX_BENCH_FILES:-100000}
-BASE=${TWINSEEK_BASE:-$WORK}
 groups() { python3 -c '
 import sys
 groups, group = set(), set()
@@ -19,6 +18,8 @@ if any(isinstance(g, tuple) for g in groups):
 import hashlib
 print(len(groups), hashlib.md5(repr(sorted(sorted(g) for g in groups)).encode()).hexdigest())'; }
 setup() {
+  # WORK exists from here on: the folder of this run.
+  BASE=${TWINSEEK_BASE:-$WORK}
   mkdir -p "$BASE/twins"
   python3 "$(dirname "${BASH_SOURCE[0]}")/filetree_tree.py" "$BASE/twins" "$FILES" $((FILES * 15000)) 0.1
   sync

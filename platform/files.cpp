@@ -240,7 +240,8 @@ void advise_sequential(FileHandle handle) {
 #include <functional>
 #include <cstdlib>
 #include <cstring>
-#include <functional>
+#include <deque>
+#include <memory>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -343,14 +344,49 @@ APIRET ea_list_size(const EntryPath& path, std::uint32_t& size) {
   return NO_ERROR;
 }
 
+// getxattrat(2) (Linux 6.13): an attribute of an entry inside an open
+// directory, with no path to resolve again and no working directory to
+// change. Its number is the same on every architecture.
+constexpr long getxattrat_number = 464;
+struct XattrArgs {
+  std::uint64_t value;
+  std::uint32_t size;
+  std::uint32_t flags;
+};
+std::atomic<bool> getxattrat_missing{false};
+
+// The value of `attribute` of entry `name` in dir (without following a
+// final link), as getxattrat gives it; ENOSYS where the kernel lacks it.
+ssize_t attribute_at(DirHandle dir, const char* name, const char* attribute, char* value, std::size_t size) {
+  if (getxattrat_missing.load(std::memory_order_relaxed)) {
+    errno = ENOSYS;
+    return -1;
+  }
+  XattrArgs args{reinterpret_cast<std::uintptr_t>(value), static_cast<std::uint32_t>(size), 0};
+  const long n = ::syscall(getxattrat_number, dir, name, AT_SYMLINK_NOFOLLOW, attribute, &args, sizeof args);
+  if (n < 0 && (errno == ENOSYS || errno == EPERM)) getxattrat_missing.store(true);  // EPERM: refused by a filter
+  return n;
+}
+
+bool have_attribute_at() {
+  if (getxattrat_missing.load(std::memory_order_relaxed)) return false;
+  char probe;
+  attribute_at(current_directory, ".", stored_bits_name, &probe, 0);
+  return !getxattrat_missing.load();
+}
+
 // The stored bits, or -1 when the entry has none.
-int stored_bits(const EntryPath& path) {
-  // Most entries have no attributes at all; listing them is the cheaper
-  // question and usually the only one.
-  // Asking for the size of the list copies nothing.
-  if (::llistxattr(path.c_str(), nullptr, 0) <= 0) return -1;
+int stored_bits(DirHandle dir, const char* name) {
   char text[8];
-  const ssize_t n = ::lgetxattr(path.c_str(), stored_bits_name, text, sizeof text - 1);
+  ssize_t n = attribute_at(dir, name, stored_bits_name, text, sizeof text - 1);
+  if (n < 0 && errno == ENOSYS) {
+    const EntryPath path(dir, name);
+    // Most entries have no attributes at all; listing them is the cheaper
+    // question and usually the only one.
+    // Asking for the size of the list copies nothing.
+    if (::llistxattr(path.c_str(), nullptr, 0) <= 0) return -1;
+    n = ::lgetxattr(path.c_str(), stored_bits_name, text, sizeof text - 1);
+  }
   if (n <= 0) return -1;
   text[n] = '\0';
   char* end = nullptr;
@@ -374,7 +410,7 @@ std::uint8_t attributes_of(DirHandle dir, const char* name, mode_t type, bool wr
   if (!is_dir && !is_file) attributes |= file_system;
   if (is_dir) attributes |= file_directory;
   // A symbolic link cannot carry user attributes: no need to ask.
-  const int stored = S_ISLNK(type) || !with_stored ? -1 : stored_bits(EntryPath(dir, name));
+  const int stored = S_ISLNK(type) || !with_stored ? -1 : stored_bits(dir, name);
   if (stored >= 0) attributes |= static_cast<std::uint8_t>(stored);
   else if (is_file) attributes |= file_archived;
   return attributes;
@@ -413,6 +449,22 @@ class Helpers {
     // A helper may have been put off the processor mid-task: give way.
     for (unsigned spins = 0; active_.load() != 0; ++spins) spins < 256 ? pause() : std::this_thread::yield();
   }
+
+  // Queues a task for the first free helper (none: runs it here).
+  void post(std::function<void()> task) {
+    if (!started()) {
+      task();
+      return;
+    }
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      tasks_.push_back(std::move(task));
+      queued_.fetch_add(1);
+    }
+    if (sleepers_.load() > 0) wake_.notify_one();
+  }
+
+  bool available() { return started(); }
 
  private:
   struct Job {
@@ -453,8 +505,15 @@ class Helpers {
   void serve() {
     std::uint64_t seen = 0;
     for (;;) {
-      const auto spin_until = std::chrono::steady_clock::now() + std::chrono::microseconds(300);
+      auto spin_until = std::chrono::steady_clock::now() + std::chrono::microseconds(300);
       for (unsigned spins = 0; generation_.load() == seen; ++spins) {
+        if (queued_.load() != 0) {
+          run_queued();
+          // The next read is usually queued soon after: stay awake for it.
+          spin_until = std::chrono::steady_clock::now() + std::chrono::microseconds(300);
+          spins = 0;
+          continue;
+        }
         if (spins < 64) {
           pause();
           continue;
@@ -466,7 +525,7 @@ class Helpers {
         }
         std::unique_lock<std::mutex> lock(mutex_);
         sleepers_.fetch_add(1);
-        wake_.wait(lock, [&] { return generation_.load() != seen; });
+        wake_.wait(lock, [&] { return generation_.load() != seen || queued_.load() != 0; });
         sleepers_.fetch_sub(1);
       }
       seen = generation_.load();
@@ -476,7 +535,21 @@ class Helpers {
     }
   }
 
+  void run_queued() {
+    std::function<void()> task;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (tasks_.empty()) return;
+      task = std::move(tasks_.front());
+      tasks_.pop_front();
+      queued_.fetch_sub(1);
+    }
+    task();
+  }
+
   const pid_t pid_ = ::getpid();
+  std::deque<std::function<void()>> tasks_;  // guarded by mutex_
+  std::atomic<std::size_t> queued_{0};
   bool tried_ = false;
   unsigned helpers_ = 0;
   std::mutex running_, mutex_;
@@ -487,6 +560,8 @@ class Helpers {
 };
 
 void share_out(std::size_t n, const std::function<void(std::size_t)>& task) { Helpers::instance().run(n, task); }
+void post(std::function<void()> task) { Helpers::instance().post(std::move(task)); }
+bool helpers_available() { return Helpers::instance().available(); }
 
 // The type a directory entry gives, or 0 when it gives none.
 mode_t type_of_entry(unsigned char d_type) {
@@ -546,8 +621,12 @@ APIRET open_subdirectory(DirHandle parent, const char* name, DirHandle& handle) 
 
 APIRET close_directory(DirHandle handle) { return close_file(handle); }
 
+namespace {
+
+// Reads a directory; `background`: on a helper thread, which neither
+// changes the working directory nor shares the queries out.
 APIRET read_directory(DirHandle handle, bool with_dot_entries, EntryDetail detail,
-                      std::vector<DirectoryEntry>& entries) {
+                      std::vector<DirectoryEntry>& entries, bool background) {
   entries.clear();
   if (::lseek(handle, 0, SEEK_SET) < 0) return last_error();
   struct Found {
@@ -574,10 +653,12 @@ APIRET read_directory(DirHandle handle, bool with_dot_entries, EntryDetail detai
     }
   }
   std::sort(names.begin(), names.end());
-  // The attribute calls have no *at form before Linux 6.13. Reading them
-  // from inside the directory makes each a one-step lookup (instead of one
-  // through /proc/self/fd); the working directory is put back at once.
-  const int saved = ::open(".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+  // The attribute calls have no *at form before Linux 6.13. There,
+  // reading them from inside the directory makes each a one-step lookup
+  // (instead of one through /proc/self/fd); the working directory is put
+  // back at once.
+  const bool move_in = !background && !names.empty() && detail != EntryDetail::names_and_types && !have_attribute_at();
+  const int saved = move_in ? ::open(".", O_PATH | O_DIRECTORY | O_CLOEXEC) : -1;
   const bool inside = saved >= 0 && ::fchdir(handle) == 0;
   const DirHandle lookup = inside ? current_directory : handle;
   const bool selection = detail == EntryDetail::selection || detail == EntryDetail::names_and_types;
@@ -601,7 +682,7 @@ APIRET read_directory(DirHandle handle, bool with_dot_entries, EntryDetail detai
   };
   // Each entry costs a query or two of its attributes; a large directory
   // shares them out among a few helper threads. Order is kept by slot.
-  if (detail == EntryDetail::names_and_types || names.size() < 32)
+  if (background || detail == EntryDetail::names_and_types || names.size() < 32)
     for (std::size_t i = 0; i < names.size(); ++i) examine(i);
   else
     share_out(names.size(), examine);
@@ -625,6 +706,82 @@ APIRET read_directory(DirHandle handle, bool with_dot_entries, EntryDetail detai
     return failure;
   }
   return NO_ERROR;
+}
+
+}  // namespace
+
+APIRET read_directory(DirHandle handle, bool with_dot_entries, EntryDetail detail,
+                      std::vector<DirectoryEntry>& entries) {
+  return read_directory(handle, with_dot_entries, detail, entries, false);
+}
+
+// One read ahead: queued, then taken by a helper or by the reader itself.
+struct DirectoryReadAhead::Read {
+  enum State { queued, running, done };
+  DirHandle parent;
+  std::string name;
+  bool with_dot_entries;
+  EntryDetail detail;
+  std::atomic<int> state{queued};
+  APIRET open_rc = NO_ERROR, read_rc = NO_ERROR;
+  DirHandle handle = -1;
+  std::vector<DirectoryEntry> entries;
+
+  void run(bool background) {
+    try {
+      open_rc = open_subdirectory(parent, name.c_str(), handle);
+      if (open_rc == NO_ERROR) read_rc = read_directory(handle, with_dot_entries, detail, entries, background);
+    } catch (const std::bad_alloc&) {
+      read_rc = ERROR_NOT_ENOUGH_MEMORY;
+    }
+    state.store(done);
+    state.notify_all();
+  }
+  // Runs it here unless a helper has it already; waits for it to end.
+  void finish() {
+    int expected = queued;
+    if (state.compare_exchange_strong(expected, running)) run(false);
+    for (int s; (s = state.load()) != done;) state.wait(s);
+  }
+};
+
+DirectoryReadAhead::DirectoryReadAhead(bool with_dot_entries, EntryDetail detail)
+    : with_dot_entries_(with_dot_entries), detail_(detail) {}
+
+DirectoryReadAhead::~DirectoryReadAhead() {
+  while (!reads_.empty()) drop();
+}
+
+bool DirectoryReadAhead::available() { return have_attribute_at() && helpers_available(); }
+
+void DirectoryReadAhead::start(DirHandle parent, const std::string& name) {
+  auto read = std::make_shared<Read>();
+  read->parent = parent;
+  read->name = name;
+  read->with_dot_entries = with_dot_entries_;
+  read->detail = detail_;
+  reads_.push_back(read);
+  post([read] {
+    int expected = Read::queued;
+    if (read->state.compare_exchange_strong(expected, Read::running)) read->run(true);
+  });
+}
+
+APIRET DirectoryReadAhead::take(DirHandle& handle, APIRET& read_rc, std::vector<DirectoryEntry>& entries) {
+  const std::shared_ptr<Read> read = reads_.front();
+  reads_.pop_front();
+  read->finish();
+  handle = read->handle;
+  read_rc = read->read_rc;
+  entries = std::move(read->entries);
+  return read->open_rc;
+}
+
+void DirectoryReadAhead::drop() {
+  DirHandle handle;
+  APIRET read_rc;
+  std::vector<DirectoryEntry> entries;
+  if (take(handle, read_rc, entries) == NO_ERROR) close_directory(handle);
 }
 
 APIRET query_status(DirHandle dir, const char* name, bool ea_size, FileStatus& status) {

@@ -66,6 +66,8 @@ void advise_sequential(FileHandle handle);
 // itself (a system entry) and never followed. Operations on entries work
 // relative to an open directory handle, so a link swapped in for a folder
 // during a run redirects nothing.
+#include <deque>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -143,6 +145,34 @@ enum class EntryDetail {
 // left out.
 APIRET read_directory(DirHandle handle, bool with_dot_entries, EntryDetail detail,
                       std::vector<DirectoryEntry>& entries);
+
+// Opens and reads subdirectories ahead of their turn on helper threads, as
+// open_subdirectory and read_directory would, for walks whose actions change
+// nothing in the tree. Reads are taken in the order they were started; those
+// never taken are closed at the end.
+class DirectoryReadAhead {
+ public:
+  DirectoryReadAhead(bool with_dot_entries, EntryDetail detail);
+  ~DirectoryReadAhead();
+  DirectoryReadAhead(const DirectoryReadAhead&) = delete;
+  DirectoryReadAhead& operator=(const DirectoryReadAhead&) = delete;
+
+  // Whether reading ahead can gain anything here (helper threads, and
+  // attribute queries that need no change of the working directory).
+  static bool available();
+  void start(DirHandle parent, const std::string& name);
+  std::size_t pending() const { return reads_.size(); }
+  // The oldest read: the result of opening it (handle then set) and, in
+  // read_rc, the result of reading it.
+  APIRET take(DirHandle& handle, APIRET& read_rc, std::vector<DirectoryEntry>& entries);
+  void drop();  // closes the oldest read unseen
+
+ private:
+  struct Read;
+  bool with_dot_entries_;
+  EntryDetail detail_;
+  std::deque<std::shared_ptr<Read>> reads_;
+};
 
 // The status of one entry (relative to dir, or a path with current_directory).
 APIRET query_status(DirHandle dir, const char* name, bool ea_size, FileStatus& status);

@@ -88,34 +88,82 @@ class Walker {
     if (!settings_.quiet) print_file_error(static_cast<int>(rc), (path_ + pattern_).c_str());
   }
 
+  bool with_dot_entries() const { return (settings_.files & os::file_directory) && !settings_.skip_dot_entries; }
+
   bool walk(os::DirHandle dir) {
-    const bool directories_asked = settings_.files & os::file_directory;
     std::vector<os::DirectoryEntry> entries;
-    if (os::APIRET rc = os::read_directory(dir, directories_asked && !settings_.skip_dot_entries, detail(), entries)) {
+    if (os::APIRET rc = os::read_directory(dir, with_dot_entries(), detail(), entries)) {
       report(rc);
       return true;
     }
+    return walk(dir, entries);
+  }
+
+  // Subdirectories read ahead of their turn: a few per level, and a bound
+  // on all of them (each holds a handle open).
+  static constexpr std::size_t ahead_per_level = 8, ahead_in_all = 64;
+
+  // The reads ahead of one level; those not taken are closed with it.
+  struct ReadAhead {
+    std::size_t& in_all;
+    os::DirectoryReadAhead reads;
+    ~ReadAhead() { in_all -= reads.pending(); }
+  };
+
+  bool walk(os::DirHandle dir, const std::vector<os::DirectoryEntry>& entries) {
     const std::size_t length = path_.size();
     if (settings_.descent & os::file_directory) {
-      for (const os::DirectoryEntry& e : entries) {
-        if (is_dot_entry(e.name) || !descends(e.status.attributes)) continue;
-        if (!entered_.insert({e.status.device, e.status.inode}).second) continue;
+      std::vector<const os::DirectoryEntry*> subdirectories;
+      for (const os::DirectoryEntry& e : entries)
+        if (!is_dot_entry(e.name) && descends(e.status.attributes)) subdirectories.push_back(&e);
+      std::unique_ptr<ReadAhead> ahead;
+      if (settings_.read_only && subdirectories.size() > 1 && os::DirectoryReadAhead::available())
+        ahead.reset(new ReadAhead{reading_ahead_, os::DirectoryReadAhead(with_dot_entries(), detail())});
+      std::size_t started = 0;  // subdirectories whose reads were started
+      const auto start_more = [&] {
+        for (; ahead && started < subdirectories.size() && ahead->reads.pending() < ahead_per_level &&
+               reading_ahead_ < ahead_in_all;
+             ++started, ++reading_ahead_)
+          ahead->reads.start(dir, subdirectories[started]->name);
+      };
+      for (std::size_t i = 0; i < subdirectories.size(); ++i) {
+        start_more();
+        const os::DirectoryEntry& e = *subdirectories[i];
+        const bool read_ahead = i < started;
+        // The read of this one, when it was started, is taken or dropped.
+        os::DirHandle sub = -1;
+        os::APIRET read_rc = os::NO_ERROR;
+        std::vector<os::DirectoryEntry> sub_entries;
+        const auto take = [&] {
+          --reading_ahead_;
+          return ahead->reads.take(sub, read_rc, sub_entries);
+        };
+        const auto drop = [&] {
+          if (read_ahead) --reading_ahead_, ahead->reads.drop();
+        };
+        if (!entered_.insert({e.status.device, e.status.inode}).second) {
+          drop();
+          continue;
+        }
         if (os::interrupted()) return false;
         path_.append(e.name);
         const WalkEntry entry{path_, root_length_, e.name.c_str(), dir, e.status};
         const Descent descent = actions_.enter_directory ? actions_.enter_directory(entry) : Descent::enter;
         bool go_on = descent != Descent::stop;
         if (descent == Descent::enter) {
-          os::DirHandle sub;
           path_.push_back('/');
-          if (os::APIRET rc = os::open_subdirectory(dir, e.name.c_str(), sub)) {
+          if (os::APIRET rc = read_ahead ? take() : os::open_subdirectory(dir, e.name.c_str(), sub)) {
             report(rc);
           } else {
-            go_on = walk(sub);
+            if (!read_ahead) go_on = walk(sub);
+            else if (read_rc != os::NO_ERROR) report(read_rc);
+            else go_on = walk(sub, sub_entries);
             os::close_directory(sub);
           }
           path_.resize(length + e.name.size());
           if (go_on && actions_.leave_directory) go_on = actions_.leave_directory(entry);
+        } else {
+          drop();
         }
         path_.resize(length);
         if (!go_on) return false;
@@ -150,6 +198,7 @@ class Walker {
   std::string path_;
   std::size_t root_length_;
   std::set<std::pair<std::uint64_t, std::uint64_t>> entered_;
+  std::size_t reading_ahead_ = 0;  // reads ahead not yet taken, on every level
 };
 
 }  // namespace

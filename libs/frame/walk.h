@@ -31,6 +31,9 @@ struct WalkSettings {
   // does not, the search leaves out what the /A mask does not need either.
   bool entry_details = true;
   bool skip_dot_entries = true;  // "." and ".." are passed over by name
+  // The actions change nothing in the tree: subdirectories may be read
+  // ahead of their turn, in the background.
+  bool read_only = false;
 };
 
 struct WalkCounters {

@@ -202,6 +202,38 @@ TEST_F(Walk, StoredBitsTakePartInLargeFolders) {
     }
 }
 
+// Walks that read subdirectories ahead see the same entries in the same
+// order, with the same counts, as those that read each on entering it;
+// also when stored bits keep a folder out, an action skips one or stops.
+TEST_F(Walk, ReadingAheadKeepsOrderAndCounts) {
+  scratch.mkdir("tree/Stored");
+  scratch.write("tree/Stored/inside.txt", "x");
+  if (os::set_attributes(os::current_directory, (root + "/Stored").c_str(), os::file_hidden) != os::NO_ERROR)
+    GTEST_SKIP() << "the scratch folder's file system has no user extended attributes";
+  const auto walk_with = [&](WalkSettings settings, int stop_after) {
+    std::vector<std::string> seen;
+    WalkCounters counters;
+    settings.quiet = 1;
+    const WalkActions actions{
+        .file =
+            [&](const WalkEntry& e) {
+              seen.push_back(e.path.substr(e.root_length));
+              return --stop_after != 0;
+            },
+        .enter_directory = [&](const WalkEntry& e) { return e.name == std::string("Dir5") ? Descent::skip : Descent::enter; }};
+    walk_filespec(root + "/", "*", settings, counters, actions);
+    seen.push_back(std::to_string(counters.examined) + " examined, " + std::to_string(counters.matched) + " matched");
+    return seen;
+  };
+  for (const AttributeMask descent : {0x21, 0x37, 0x23})
+    for (const int stop_after : {0, 50}) {
+      WalkSettings settings{.files = 0x31, .descent = descent};
+      const auto expected = walk_with(settings, stop_after);
+      settings.read_only = true;
+      EXPECT_EQ(walk_with(settings, stop_after), expected) << std::hex << descent << " stop " << stop_after;
+    }
+}
+
 TEST_F(Walk, ActionCanStopTheWalk) {
   int calls = 0;
   WalkCounters counters;

@@ -8,44 +8,24 @@ namespace zvx {
 
 namespace {
 
-// Control messages the window headers do not name.
+// Control messages the window headers do not name yet.
 namespace msg {
-constexpr ULONG sb_setscrollbar = 0x01A0, sb_setpos = 0x01A1, sb_querypos = 0x01A2, sb_queryrange = 0x01A3,
-                sb_setthumbsize = 0x01A6;
 constexpr ULONG ml_settextlimit = 0x01B0, ml_querytextlimit = 0x01B1, ml_setwrap = 0x01B4, ml_querywrap = 0x01B5,
                 ml_settabstop = 0x01B6, ml_querytabstop = 0x01B7, ml_setreadonly = 0x01B8,
                 ml_queryreadonly = 0x01B9, ml_querychanged = 0x01BA, ml_setchanged = 0x01BB,
                 ml_querysel = 0x01CB, ml_settextcolor = 0x01D2, ml_setbackcolor = 0x01D4,
                 ml_queryfirstchar = 0x01D6, ml_setfirstchar = 0x01D7, ml_cut = 0x01D8, ml_copy = 0x01D9,
                 ml_paste = 0x01DA, ml_clear = 0x01DB, ml_search = 0x01DE;
-constexpr ULONG lm_queryitemcount = 0x0160, lm_insertitem = 0x0161, lm_settopindex = 0x0162,
-                lm_deleteitem = 0x0163, lm_selectitem = 0x0164, lm_queryselection = 0x0165,
-                lm_setitemtext = 0x0166, lm_queryitemtextlength = 0x0167, lm_queryitemtext = 0x0168,
-                lm_setitemhandle = 0x0169, lm_queryitemhandle = 0x016A, lm_searchstring = 0x016B,
-                lm_setitemheight = 0x016C, lm_querytopindex = 0x016D, lm_deleteall = 0x016E;
 constexpr ULONG cb_showlist = 0x0170, cb_hilite = 0x0171, cb_islistshowing = 0x0172;
-constexpr ULONG bk_calcpagerect = 0x0353, bk_deletepage = 0x0354, bk_insertpage = 0x0355,
-                bk_invalidatetabs = 0x0356, bk_turntopage = 0x0357, bk_querypagecount = 0x0358,
-                bk_querypageid = 0x0359, bk_querypagedata = 0x035A, bk_querypagewindowhwnd = 0x035B,
-                bk_querytabbitmap = 0x035C, bk_querytabtext = 0x035D, bk_setdimensions = 0x035E,
-                bk_setpagedata = 0x035F, bk_setpagewindowhwnd = 0x0360, bk_setstatuslinetext = 0x0361,
-                bk_settabbitmap = 0x0362, bk_settabtext = 0x0363, bk_setnotebookcolors = 0x0364,
-                bk_querypagestyle = 0x0365, bk_querystatuslinetext = 0x0366;
-constexpr ULONG cm_allocdetailfieldinfo = 0x0330, cm_allocrecord = 0x0331, cm_freedetailfieldinfo = 0x0335,
-                cm_freerecord = 0x0336, cm_insertdetailfieldinfo = 0x0338, cm_insertrecord = 0x0339,
-                cm_invalidatedetailfieldinfo = 0x033A, cm_invalidaterecord = 0x033B,
-                cm_querydetailfieldinfo = 0x033E, cm_queryrecord = 0x0340, cm_queryrecordemphasis = 0x0341,
-                cm_queryrecordrect = 0x0343, cm_removedetailfieldinfo = 0x0345, cm_removerecord = 0x0346,
-                cm_setrecordemphasis = 0x034A, cm_movetree = 0x0352;
 }  // namespace msg
 
 // List-box item positions.
-constexpr SHORT lit_end = -1, lit_first = -1, lit_cursor = -4;
+constexpr SHORT lit_end = LIT_END, lit_first = LIT_FIRST, lit_cursor = LIT_CURSOR;
 
 // Notebook page orders and delete ranges.
-constexpr USHORT bka_single = 0x0001, bka_tab = 0x0002, bka_all = 0x0004;
-constexpr USHORT page_orders[] = {0x0004, 0x0002, 0x0008, 0x0010, 0x0020};
-constexpr USHORT dimension_kind[] = {0x1, 0x1, 0x2, 0x2, 0x100, 0x100};  // major tab, minor tab, page button
+constexpr USHORT page_orders[] = {BKA_FIRST, BKA_LAST, BKA_NEXT, BKA_PREV, BKA_TOP};
+constexpr USHORT dimension_kind[] = {BKA_MAJORTAB, BKA_MAJORTAB, BKA_MINORTAB, BKA_MINORTAB, BKA_PAGEBUTTON,
+                                     BKA_PAGEBUTTON};
 
 // The control classes by number.
 constexpr const char* class_of_titlebar = "#9";
@@ -205,24 +185,24 @@ BOOL GuiPopupMenu::Popup(GuiWindow*, GuiWindow*, LONG, LONG, ULONG, Restraints, 
 
 // --- Scroll bars ---------------------------------------------------------------------------
 
-SHORT GuiScrollBar::_get_thumb() const { return r16(SendMsg(msg::sb_querypos, nullptr, nullptr)); }
-void GuiScrollBar::_set_thumb(SHORT position) { SendMsg(msg::sb_setpos, mp(ULONG(USHORT(position))), nullptr); }
-SHORT GuiScrollBar::_get_first() const { return r16(SendMsg(msg::sb_queryrange, nullptr, nullptr)); }
-SHORT GuiScrollBar::_get_last() const { return SHORT(SHORT2FROMMP(SendMsg(msg::sb_queryrange, nullptr, nullptr))); }
+SHORT GuiScrollBar::_get_thumb() const { return r16(SendMsg(SBM_QUERYPOS, nullptr, nullptr)); }
+void GuiScrollBar::_set_thumb(SHORT position) { SendMsg(SBM_SETPOS, mp(ULONG(USHORT(position))), nullptr); }
+SHORT GuiScrollBar::_get_first() const { return r16(SendMsg(SBM_QUERYRANGE, nullptr, nullptr)); }
+SHORT GuiScrollBar::_get_last() const { return SHORT(SHORT2FROMMP(SendMsg(SBM_QUERYRANGE, nullptr, nullptr))); }
 
 void GuiScrollBar::set_range(SHORT first, SHORT last) {
-  SendMsg(msg::sb_setscrollbar, mp(ULONG(USHORT(_get_thumb()))), pair(USHORT(first), USHORT(last)));
+  SendMsg(SBM_SETSCROLLBAR, mp(ULONG(USHORT(_get_thumb()))), pair(USHORT(first), USHORT(last)));
 }
 void GuiScrollBar::_set_first(SHORT first) { set_range(first, _get_last()); }
 void GuiScrollBar::_set_last(SHORT last) { set_range(_get_first(), last); }
 
 void GuiScrollBar::_set_nvisible(USHORT n) {
   nvisible_ = n;
-  SendMsg(msg::sb_setthumbsize, pair(nvisible_, ntotal_), nullptr);
+  SendMsg(SBM_SETTHUMBSIZE, pair(nvisible_, ntotal_), nullptr);
 }
 void GuiScrollBar::_set_ntotal(USHORT n) {
   ntotal_ = n;
-  SendMsg(msg::sb_setthumbsize, pair(nvisible_, ntotal_), nullptr);
+  SendMsg(SBM_SETTHUMBSIZE, pair(nvisible_, ntotal_), nullptr);
 }
 
 BOOL GuiScrollBar::Create(const char* text, GuiWindow* parent, LONG x, LONG y, LONG cx, LONG cy, GuiWindow* owner,
@@ -407,61 +387,61 @@ BOOL GuiListBox::Create(const char* text, GuiWindow* parent, LONG x, LONG y, LON
                            id, nullptr, presParams);
 }
 
-SHORT GuiListBox::_get_count() const { return r16(SendMsg(msg::lm_queryitemcount, nullptr, nullptr)); }
+SHORT GuiListBox::_get_count() const { return r16(SendMsg(LM_QUERYITEMCOUNT, nullptr, nullptr)); }
 SHORT GuiListBox::_get_top() const {
-  return _get_handle() ? r16(SendMsg(msg::lm_querytopindex, nullptr, nullptr)) : none;
+  return _get_handle() ? r16(SendMsg(LM_QUERYTOPINDEX, nullptr, nullptr)) : none;
 }
-void GuiListBox::_set_top(SHORT index) { SendMsg(msg::lm_settopindex, sh(index), nullptr); }
-BOOL GuiListBox::DeleteAll() { return truth(SendMsg(msg::lm_deleteall, nullptr, nullptr)); }
-SHORT GuiListBox::DeleteItem(SHORT index) { return r16(SendMsg(msg::lm_deleteitem, sh(index), nullptr)); }
+void GuiListBox::_set_top(SHORT index) { SendMsg(LM_SETTOPINDEX, sh(index), nullptr); }
+BOOL GuiListBox::DeleteAll() { return truth(SendMsg(LM_DELETEALL, nullptr, nullptr)); }
+SHORT GuiListBox::DeleteItem(SHORT index) { return r16(SendMsg(LM_DELETEITEM, sh(index), nullptr)); }
 SHORT GuiListBox::AppendItem(const char* text) { return InsertItem(lit_end, text); }
 
 SHORT GuiListBox::InsertItem(SHORT index, const char* text) {
-  return _get_handle() ? r16(SendMsg(msg::lm_insertitem, sh(index), mp(text ? text : ""))) : none;
+  return _get_handle() ? r16(SendMsg(LM_INSERTITEM, sh(index), mp(text ? text : ""))) : none;
 }
 
 ULONG GuiListBox::QueryItemHandle(SHORT index) const {
-  return r32(SendMsg(msg::lm_queryitemhandle, sh(index), nullptr));
+  return r32(SendMsg(LM_QUERYITEMHANDLE, sh(index), nullptr));
 }
 
 SHORT GuiListBox::QueryItemText(SHORT index, char* buffer, SHORT size) const {
   if (!buffer || size <= 0) return 0;
   buffer[0] = '\0';
-  return r16(SendMsg(msg::lm_queryitemtext, pair(USHORT(index), USHORT(size)), mp(buffer)));
+  return r16(SendMsg(LM_QUERYITEMTEXT, pair(USHORT(index), USHORT(size)), mp(buffer)));
 }
 
 SHORT GuiListBox::QueryItemTextLength(SHORT index) const {
-  return _get_handle() ? r16(SendMsg(msg::lm_queryitemtextlength, sh(index), nullptr)) : none;
+  return _get_handle() ? r16(SendMsg(LM_QUERYITEMTEXTLENGTH, sh(index), nullptr)) : none;
 }
 
 SHORT GuiListBox::QuerySelItemFirst() const {
-  return _get_handle() ? r16(SendMsg(msg::lm_queryselection, sh(lit_first), nullptr)) : none;
+  return _get_handle() ? r16(SendMsg(LM_QUERYSELECTION, sh(lit_first), nullptr)) : none;
 }
 
 SHORT GuiListBox::QuerySelItemNext(SHORT after) const {
-  return _get_handle() ? r16(SendMsg(msg::lm_queryselection, sh(after), nullptr)) : none;
+  return _get_handle() ? r16(SendMsg(LM_QUERYSELECTION, sh(after), nullptr)) : none;
 }
 
 SHORT GuiListBox::QueryCursorItem() const {
-  return _get_handle() ? r16(SendMsg(msg::lm_queryselection, sh(lit_cursor), nullptr)) : none;
+  return _get_handle() ? r16(SendMsg(LM_QUERYSELECTION, sh(lit_cursor), nullptr)) : none;
 }
 
 SHORT GuiListBox::SearchString(const char* text, USHORT flags, SHORT start) const {
-  return _get_handle() ? r16(SendMsg(msg::lm_searchstring, pair(flags, USHORT(start)), mp(text ? text : ""))) : none;
+  return _get_handle() ? r16(SendMsg(LM_SEARCHSTRING, pair(flags, USHORT(start)), mp(text ? text : ""))) : none;
 }
 
 BOOL GuiListBox::SelectItem(SHORT index, ULONG select) {
-  return truth(SendMsg(msg::lm_selectitem, sh(index), mp(select)));
+  return truth(SendMsg(LM_SELECTITEM, sh(index), mp(select)));
 }
 
 BOOL GuiListBox::SetItemHandle(SHORT index, ULONG handle) {
-  return truth(SendMsg(msg::lm_setitemhandle, sh(index), mp(handle)));
+  return truth(SendMsg(LM_SETITEMHANDLE, sh(index), mp(handle)));
 }
 
-BOOL GuiListBox::SetItemHeight(SHORT height) { return truth(SendMsg(msg::lm_setitemheight, sh(height), nullptr)); }
+BOOL GuiListBox::SetItemHeight(SHORT height) { return truth(SendMsg(LM_SETITEMHEIGHT, sh(height), nullptr)); }
 
 BOOL GuiListBox::SetItemText(SHORT index, const char* text) {
-  return truth(SendMsg(msg::lm_setitemtext, sh(index), mp(text ? text : "")));
+  return truth(SendMsg(LM_SETITEMTEXT, sh(index), mp(text ? text : "")));
 }
 
 // --- Combination boxes ------------------------------------------------------------------------------
@@ -547,7 +527,7 @@ BOOL GuiSpinButton::Create(const char* text, GuiWindow* parent, LONG x, LONG y, 
 void GuiNotebook::set_size(int which, USHORT value) {
   sizes_[which] = value;
   const int pair_start = which & ~1;
-  SendMsg(msg::bk_setdimensions, pair(sizes_[pair_start], sizes_[pair_start + 1]), mp(ULONG(dimension_kind[which])));
+  SendMsg(BKM_SETDIMENSIONS, pair(sizes_[pair_start], sizes_[pair_start + 1]), mp(ULONG(dimension_kind[which])));
 }
 
 void GuiNotebook::_set_MajorTabWidth(USHORT v) { set_size(0, v); }
@@ -568,83 +548,87 @@ ULONG GuiNotebook::InsertPage(ULONG relative, ULONG autoSize, ULONG statusText, 
   if (tab == major_tab) flags |= style_major;
   if (tab == minor_tab) flags |= style_minor;
   const USHORT where = unsigned(order) < 5 ? page_orders[order] : page_orders[last];
-  return r32(SendMsg(msg::bk_insertpage, mp(relative), pair(flags, where)));
+  return r32(SendMsg(BKM_INSERTPAGE, mp(relative), pair(flags, where)));
 }
 
-BOOL GuiNotebook::DeletePage(ULONG page) { return truth(SendMsg(msg::bk_deletepage, mp(page), mp(ULONG(bka_single)))); }
-BOOL GuiNotebook::DeleteMajorTab(ULONG page) { return truth(SendMsg(msg::bk_deletepage, mp(page), mp(ULONG(bka_tab)))); }
-BOOL GuiNotebook::DeleteAllPages() { return truth(SendMsg(msg::bk_deletepage, nullptr, mp(ULONG(bka_all)))); }
+BOOL GuiNotebook::DeletePage(ULONG page) { return truth(SendMsg(BKM_DELETEPAGE, mp(page), mp(ULONG(BKA_SINGLE)))); }
+BOOL GuiNotebook::DeleteMajorTab(ULONG page) { return truth(SendMsg(BKM_DELETEPAGE, mp(page), mp(ULONG(BKA_TAB)))); }
+BOOL GuiNotebook::DeleteAllPages() { return truth(SendMsg(BKM_DELETEPAGE, nullptr, mp(ULONG(BKA_ALL)))); }
 
 USHORT GuiNotebook::QueryPageCount(ULONG page, USHORT which) const {
-  return SHORT1FROMMR(SendMsg(msg::bk_querypagecount, mp(page), mp(ULONG(which))));
+  return SHORT1FROMMR(SendMsg(BKM_QUERYPAGECOUNT, mp(page), mp(ULONG(which))));
 }
 
 BOOL GuiNotebook::PageToBook(RECTL& rect, ULONG pageToBook) const {
-  return truth(SendMsg(msg::bk_calcpagerect, mp(&rect), mp(pageToBook)));
+  return truth(SendMsg(BKM_CALCPAGERECT, mp(&rect), mp(pageToBook)));
 }
 
 ULONG GuiNotebook::QueryPageID(ULONG page, PageOrder order, TabStyle tab) const {
   const USHORT where = unsigned(order) < 5 ? page_orders[order] : page_orders[next];
   const USHORT kind = tab == major_tab ? style_major : tab == minor_tab ? style_minor : 0;
-  return r32(SendMsg(msg::bk_querypageid, mp(page), pair(where, kind)));
+  return r32(SendMsg(BKM_QUERYPAGEID, mp(page), pair(where, kind)));
 }
 
 BOOL GuiNotebook::QueryPageIsAutoSize(ULONG page) const {
-  return (r32(SendMsg(msg::bk_querypagestyle, mp(page), nullptr)) & style_auto_size) != 0;
+  return (r32(SendMsg(BKM_QUERYPAGESTYLE, mp(page), nullptr)) & style_auto_size) != 0;
 }
 
 BOOL GuiNotebook::QueryPageHasStatusLine(ULONG page) const {
-  return (r32(SendMsg(msg::bk_querypagestyle, mp(page), nullptr)) & style_status_text) != 0;
+  return (r32(SendMsg(BKM_QUERYPAGESTYLE, mp(page), nullptr)) & style_status_text) != 0;
 }
 
 GuiNotebook::TabStyle GuiNotebook::QueryPageTabStyle(ULONG page) const {
-  const ULONG style = r32(SendMsg(msg::bk_querypagestyle, mp(page), nullptr));
+  const ULONG style = r32(SendMsg(BKM_QUERYPAGESTYLE, mp(page), nullptr));
   return (style & style_major) ? major_tab : (style & style_minor) ? minor_tab : no_tab;
 }
 
 HWND GuiNotebook::QueryPageWindow(ULONG page) const {
-  return r32(SendMsg(msg::bk_querypagewindowhwnd, mp(page), nullptr));
+  return r32(SendMsg(BKM_QUERYPAGEWINDOWHWND, mp(page), nullptr));
 }
 
 ULONG GuiNotebook::QueryStatusLineText(ULONG page, char* buffer, ULONG size) const {
   if (!buffer || size == 0) return 0;
   buffer[0] = '\0';
-  BookText text{buffer, size};
-  return r32(SendMsg(msg::bk_querystatuslinetext, mp(page), mp(&text)));
+  BOOKTEXT text;
+  text.pString = buffer;
+  text.textLen = size;
+  return r32(SendMsg(BKM_QUERYSTATUSLINETEXT, mp(page), mp(&text)));
 }
 
 BOOL GuiNotebook::SetStatusLineText(ULONG page, const char* text) {
-  return truth(SendMsg(msg::bk_setstatuslinetext, mp(page), mp(text ? text : "")));
+  return truth(SendMsg(BKM_SETSTATUSLINETEXT, mp(page), mp(text ? text : "")));
 }
 
-ULONG GuiNotebook::QueryTabBitmap(ULONG page) const { return r32(SendMsg(msg::bk_querytabbitmap, mp(page), nullptr)); }
+ULONG GuiNotebook::QueryTabBitmap(ULONG page) const { return r32(SendMsg(BKM_QUERYTABBITMAP, mp(page), nullptr)); }
 
 BOOL GuiNotebook::SetTabBitmap(ULONG page, ULONG bitmap) {
-  return truth(SendMsg(msg::bk_settabbitmap, mp(page), mp(bitmap)));
+  return truth(SendMsg(BKM_SETTABBITMAP, mp(page), mp(bitmap)));
 }
 
 ULONG GuiNotebook::QueryTabText(ULONG page, char* buffer, ULONG size) const {
   if (!buffer || size == 0) return 0;
   buffer[0] = '\0';
-  BookText text{buffer, size};
-  return r32(SendMsg(msg::bk_querytabtext, mp(page), mp(&text)));
+  BOOKTEXT text;
+  text.pString = buffer;
+  text.textLen = size;
+  return r32(SendMsg(BKM_QUERYTABTEXT, mp(page), mp(&text)));
 }
 
 BOOL GuiNotebook::SetTabText(ULONG page, const char* text) {
-  return truth(SendMsg(msg::bk_settabtext, mp(page), mp(text ? text : "")));
+  return truth(SendMsg(BKM_SETTABTEXT, mp(page), mp(text ? text : "")));
 }
 
-ULONG GuiNotebook::QueryPageData(ULONG page) const { return r32(SendMsg(msg::bk_querypagedata, mp(page), nullptr)); }
-BOOL GuiNotebook::SetPageData(ULONG page, ULONG data) { return truth(SendMsg(msg::bk_setpagedata, mp(page), mp(data))); }
+ULONG GuiNotebook::QueryPageData(ULONG page) const { return r32(SendMsg(BKM_QUERYPAGEDATA, mp(page), nullptr)); }
+BOOL GuiNotebook::SetPageData(ULONG page, ULONG data) { return truth(SendMsg(BKM_SETPAGEDATA, mp(page), mp(data))); }
 
 BOOL GuiNotebook::SetPageWindow(ULONG page, GuiWindow& window) {
-  return truth(SendMsg(msg::bk_setpagewindowhwnd, mp(page), mp(ULONG(window._get_handle()))));
+  return truth(SendMsg(BKM_SETPAGEWINDOWHWND, mp(page), mp(ULONG(window._get_handle()))));
 }
 
-BOOL GuiNotebook::TurnToPage(ULONG page) { return truth(SendMsg(msg::bk_turntopage, mp(page), nullptr)); }
+BOOL GuiNotebook::TurnToPage(ULONG page) { return truth(SendMsg(BKM_TURNTOPAGE, mp(page), nullptr)); }
 
 BOOL GuiNotebook::SetColours(ULONG region, LONG colour) {
-  return truth(SendMsg(msg::bk_setnotebookcolors, mp(colour), mp(region)));
+  return truth(SendMsg(BKM_SETNOTEBOOKCOLORS, mp(colour), mp(region)));
 }
 
 BOOL GuiNotebook::Create(const char* text, GuiWindow* parent, LONG x, LONG y, LONG cx, LONG cy, GuiWindow* owner,
@@ -660,80 +644,80 @@ BOOL GuiNotebook::Create(const char* text, GuiWindow* parent, LONG x, LONG y, LO
   return GuiWindow::Create(WC_NOTEBOOK, text, style, parent, x, y, cx, cy, owner, behind, id, nullptr, presParams);
 }
 
-BOOL GuiNotebook::InvalidateTabs() { return truth(SendMsg(msg::bk_invalidatetabs, nullptr, nullptr)); }
+BOOL GuiNotebook::InvalidateTabs() { return truth(SendMsg(BKM_INVALIDATETABS, nullptr, nullptr)); }
 
 // --- Containers ------------------------------------------------------------------------------------------
 
 void* GuiContainer::AllocateRecord(unsigned int extraBytes, unsigned int count) {
-  return PVOIDFROMMP(SendMsg(msg::cm_allocrecord, mp(ULONG(extraBytes)), mp(ULONG(count))));
+  return PVOIDFROMMP(SendMsg(CM_ALLOCRECORD, mp(ULONG(extraBytes)), mp(ULONG(count))));
 }
 
 BOOL GuiContainer::FreeRecord(void** records, unsigned int count) {
-  return truth(SendMsg(msg::cm_freerecord, mp(records), mp(ULONG(count))));
+  return truth(SendMsg(CM_FREERECORD, mp(records), mp(ULONG(count))));
 }
 
 ULONG GuiContainer::InsertRecord(void* record, void* order, void* parent, ULONG invalidate, ULONG zOrder,
                                  unsigned int count) {
-  RecordInsert insert;
-  insert.order = order;
-  insert.parent = parent;
-  insert.invalidate = invalidate;
+  RECORDINSERT insert;
+  insert.pRecordOrder = static_cast<RECORDCORE*>(order);
+  insert.pRecordParent = static_cast<RECORDCORE*>(parent);
+  insert.fInvalidateRecord = invalidate;
   insert.zOrder = zOrder;
-  insert.count = count;
-  return r32(SendMsg(msg::cm_insertrecord, mp(record), mp(&insert)));
+  insert.cRecordsInsert = count;
+  return r32(SendMsg(CM_INSERTRECORD, mp(record), mp(&insert)));
 }
 
 LONG GuiContainer::RemoveRecord(void** records, unsigned int count, ULONG free, ULONG invalidate) {
   const USHORT flags = USHORT((free ? 1 : 0) | (invalidate ? 2 : 0));
-  return LONG(r32(SendMsg(msg::cm_removerecord, mp(records), pair(USHORT(count), flags))));
+  return LONG(r32(SendMsg(CM_REMOVERECORD, mp(records), pair(USHORT(count), flags))));
 }
 
 void* GuiContainer::QueryRecord(void* record, USHORT command, USHORT order) const {
-  return PVOIDFROMMP(SendMsg(msg::cm_queryrecord, mp(record), pair(command, order)));
+  return PVOIDFROMMP(SendMsg(CM_QUERYRECORD, mp(record), pair(command, order)));
 }
 
 void* GuiContainer::QueryRecordEmphasis(void* after, USHORT emphasis) const {
-  return PVOIDFROMMP(SendMsg(msg::cm_queryrecordemphasis, mp(after), mp(ULONG(emphasis))));
+  return PVOIDFROMMP(SendMsg(CM_QUERYRECORDEMPHASIS, mp(after), mp(ULONG(emphasis))));
 }
 
 BOOL GuiContainer::SetRecordEmphasis(void* record, USHORT on, USHORT emphasis) {
-  return truth(SendMsg(msg::cm_setrecordemphasis, mp(record), pair(on, emphasis)));
+  return truth(SendMsg(CM_SETRECORDEMPHASIS, mp(record), pair(on, emphasis)));
 }
 
 BOOL GuiContainer::QueryRecordRect(RECTL& rect, void* query) const {
-  return truth(SendMsg(msg::cm_queryrecordrect, mp(&rect), mp(query)));
+  return truth(SendMsg(CM_QUERYRECORDRECT, mp(&rect), mp(query)));
 }
 
 BOOL GuiContainer::InvalidateRecord(void** records, USHORT count, USHORT flags) {
-  return truth(SendMsg(msg::cm_invalidaterecord, mp(records), pair(count, flags)));
+  return truth(SendMsg(CM_INVALIDATERECORD, mp(records), pair(count, flags)));
 }
 
-BOOL GuiContainer::MoveTree(void* move) { return truth(SendMsg(msg::cm_movetree, mp(move), nullptr)); }
+BOOL GuiContainer::MoveTree(void* move) { return truth(SendMsg(CM_MOVETREE, mp(move), nullptr)); }
 
 void* GuiContainer::AllocateField(unsigned int count) {
-  return PVOIDFROMMP(SendMsg(msg::cm_allocdetailfieldinfo, mp(ULONG(count)), nullptr));
+  return PVOIDFROMMP(SendMsg(CM_ALLOCDETAILFIELDINFO, mp(ULONG(count)), nullptr));
 }
 
 BOOL GuiContainer::FreeField(void** fields, unsigned int count) {
-  return truth(SendMsg(msg::cm_freedetailfieldinfo, mp(fields), mp(ULONG(count))));
+  return truth(SendMsg(CM_FREEDETAILFIELDINFO, mp(fields), mp(ULONG(count))));
 }
 
 USHORT GuiContainer::InsertField(void* field, void* order, ULONG invalidate, unsigned int count) {
-  FieldInsert insert;
-  insert.order = order;
-  insert.invalidate = invalidate;
-  insert.count = count;
-  return SHORT1FROMMR(SendMsg(msg::cm_insertdetailfieldinfo, mp(field), mp(&insert)));
+  FIELDINFOINSERT insert;
+  insert.pFieldInfoOrder = static_cast<FIELDINFO*>(order);
+  insert.fInvalidateFieldInfo = invalidate;
+  insert.cFieldInfoInsert = count;
+  return SHORT1FROMMR(SendMsg(CM_INSERTDETAILFIELDINFO, mp(field), mp(&insert)));
 }
 
 SHORT GuiContainer::RemoveField(void** fields, USHORT count, USHORT flags) {
-  return r16(SendMsg(msg::cm_removedetailfieldinfo, mp(fields), pair(count, flags)));
+  return r16(SendMsg(CM_REMOVEDETAILFIELDINFO, mp(fields), pair(count, flags)));
 }
 
-BOOL GuiContainer::InvalidateFields() { return truth(SendMsg(msg::cm_invalidatedetailfieldinfo, nullptr, nullptr)); }
+BOOL GuiContainer::InvalidateFields() { return truth(SendMsg(CM_INVALIDATEDETAILFIELDINFO, nullptr, nullptr)); }
 
 void* GuiContainer::QueryField(void* field, USHORT command) const {
-  return PVOIDFROMMP(SendMsg(msg::cm_querydetailfieldinfo, mp(field), mp(ULONG(command))));
+  return PVOIDFROMMP(SendMsg(CM_QUERYDETAILFIELDINFO, mp(field), mp(ULONG(command))));
 }
 
 }  // namespace zvx

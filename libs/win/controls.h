@@ -374,11 +374,6 @@ public:
   enum Alignment { align_left = 0, align_right = 1, align_centre = 2 };
   // Page styles as QueryPageTabStyle and friends read them.
   static constexpr USHORT style_status_text = 0x1, style_major = 0x40, style_minor = 0x80, style_auto_size = 0x100;
-  // The text record of the text queries.
-  struct BookText {
-    char* text = nullptr;
-    ULONG length = 0;
-  };
   const char* somGetClassName() const override { return "GuiNotebook"; }
 
   virtual USHORT _get_MajorTabWidth() const { return sizes_[0]; }
@@ -436,22 +431,9 @@ private:
 
 class GuiContainer : public GuiWindow {
 public:
-  // The record-insert block: its size, the record to insert after, the
-  // parent record, whether to redraw, the z-order and the record count.
-  struct RecordInsert {
-    ULONG cb = sizeof(RecordInsert);
-    void* order = nullptr;
-    void* parent = nullptr;
-    ULONG invalidate = 0;
-    ULONG zOrder = 0;
-    ULONG count = 0;
-  };
-  struct FieldInsert {
-    ULONG cb = sizeof(FieldInsert);
-    void* order = nullptr;
-    ULONG invalidate = 0;
-    ULONG count = 0;
-  };
+  // Records and fields are the window system's RECORDCORE and FIELDINFO
+  // blocks (platform/pmctl.h); InsertRecord and InsertField fill its
+  // RECORDINSERT and FIELDINFOINSERT blocks from their arguments.
   const char* somGetClassName() const override { return "GuiContainer"; }
 
   virtual void* AllocateRecord(unsigned int extraBytes, unsigned int count);

@@ -4,6 +4,7 @@
 // controls.
 #include "win/application.h"
 #include "win/controls.h"
+#include "win/form.h"
 #include "win/recording.h"
 
 #include <gtest/gtest.h>
@@ -289,16 +290,16 @@ TEST_F(ControlTest, EachMemberSendsItsMessage) {
 
 TEST_F(ControlTest, BlocksTheObjectBuilds) {
   // The insert blocks of the container and the menu, as the control sees them.
-  GuiContainer::RecordInsert seen;
-  Recording::peek[0x339] = [&](MPARAM, MPARAM mp2) { seen = *static_cast<GuiContainer::RecordInsert*>(mp2); };
-  int order = 0, parent = 0;
+  RECORDINSERT seen;
+  Recording::peek[CM_INSERTRECORD] = [&](MPARAM, MPARAM mp2) { seen = *static_cast<RECORDINSERT*>(mp2); };
+  RECORDCORE order, parent;
   c.container.InsertRecord(nullptr, &order, &parent, 1, 2, 3);
-  EXPECT_EQ(seen.order, &order);
-  EXPECT_EQ(seen.parent, &parent);
-  EXPECT_EQ(seen.invalidate, 1u);
+  EXPECT_EQ(seen.pRecordOrder, &order);
+  EXPECT_EQ(seen.pRecordParent, &parent);
+  EXPECT_EQ(seen.fInvalidateRecord, 1u);
   EXPECT_EQ(seen.zOrder, 2u);
-  EXPECT_EQ(seen.count, 3u);
-  EXPECT_EQ(seen.cb, sizeof(GuiContainer::RecordInsert));
+  EXPECT_EQ(seen.cRecordsInsert, 3u);
+  EXPECT_EQ(seen.cb, sizeof(RECORDINSERT));
 
   MENUITEM item;
   std::string text;
@@ -329,6 +330,39 @@ TEST_F(ControlTest, BlocksTheObjectBuilds) {
   EXPECT_EQ(fresh._get_lower(), 3);
   fresh._set_lower(4);
   EXPECT_EQ(Recording::log.back(), (test::Received{SPBM_SETLIMITS, 20, 4}));
+}
+
+TEST_F(ControlTest, HelpInstanceMessages) {
+  GuiHelpInstance help;
+  ASSERT_TRUE(help.Attach(Recording::make(), 1));
+  GuiModule module(0x77);
+  const char* name = "panel";
+  const struct {
+    std::function<void()> call;
+    test::Received sent;
+  } rows[] = {
+      {[&] { help.DisplayHelp(USHORT(3002)); }, {0x222, 3002, 0}},
+      {[&] { help.DisplayHelp(name); }, {0x222, low(name), 1}},
+      {[&] { help.GeneralHelp(); }, {0x223, 0, 0}},
+      {[&] { help.SetActiveWindow(&c.spin, nullptr); }, {0x224, c.spin._get_handle(), 0}},
+      {[&] { help.SetHelpTable(module, 5); }, {0x225, 0x0005FFFF, 0x77}},
+      {[&] { help.SetWindowTitle(name); }, {0x227, low(name), 0}},
+      {[&] { help.ShowPanelID(1); }, {0x228, 1, 0}},
+      {[&] { help.SetUsingHelpPanel(9); }, {0x229, 9, 0}},
+      {[&] { help.Index(); }, {0x22A, 0, 0}},
+      {[&] { help.Contents(); }, {0x22B, 0, 0}},
+      {[&] { help.KeysHelp(); }, {0x22C, 0, 0}},
+      {[&] { help.SetLibraryName(name); }, {0x22D, low(name), 0}},
+  };
+  for (const auto& row : rows) {
+    Recording::log.clear();
+    row.call();
+    EXPECT_EQ(Recording::log, std::vector<test::Received>{row.sent}) << row.sent.msg;
+  }
+  // No help manager yet: creating an instance fails and leaves it unbound.
+  GuiHelpInstance fresh;
+  EXPECT_FALSE(fresh.Create("Title", "ZVX21.HLP", nullptr, module, 1, 0));
+  EXPECT_EQ(fresh._get_handle(), 0u);
 }
 
 TEST_F(ControlTest, UnboundControlsSendNothingAndFail) {
@@ -416,6 +450,86 @@ TEST(RealControls, ButtonsAndEntryFields) {
   entry._set_text("again");
   entry._set_changed(0);
   EXPECT_EQ(entry._get_changed(), 1u) << "the attribute cannot clear it";
+}
+
+}  // namespace
+}  // namespace zvx
+
+namespace zvx {
+namespace {
+
+TEST(RealControls, ScrollBarAndContainer) {
+  GuiApplication app;
+  HWND owner = WinCreateWindow(HWND_DESKTOP, WC_STATIC, "", WS_VISIBLE, 0, 0, 300, 200, 0, HWND_TOP, 1, nullptr,
+                               nullptr);
+  GuiWindow parent;
+  ASSERT_TRUE(parent.Attach(owner, 1));
+  GuiScrollBar bar;
+  ASSERT_TRUE(bar.Create("", &parent, 0, 0, 16, 100, &parent, nullptr, 3, nullptr, GuiScrollBar::vertical));
+  bar._set_first(0);
+  bar._set_last(50);
+  bar._set_thumb(20);
+  EXPECT_EQ(bar._get_first(), 0);
+  EXPECT_EQ(bar._get_last(), 50);
+  EXPECT_EQ(bar._get_thumb(), 20);
+  bar._set_first(10);
+  EXPECT_EQ(bar._get_last(), 50) << "the other end is kept";
+  EXPECT_EQ(bar._get_thumb(), 20) << "and so is the position";
+
+  GuiContainer box;
+  ASSERT_TRUE(box.Create(WC_CONTAINER, "", WS_VISIBLE, &parent, 20, 0, 200, 150, &parent, nullptr, 4, nullptr,
+                         nullptr));
+  void* records = box.AllocateRecord(0, 2);
+  ASSERT_NE(records, nullptr);
+  EXPECT_EQ(box.InsertRecord(records, reinterpret_cast<void*>(std::uintptr_t(CMA_END)), nullptr, 1, CMA_TOP, 2), 2u);
+  void* first = box.QueryRecord(nullptr, CMA_FIRST, CMA_ITEMORDER);
+  EXPECT_EQ(first, records);
+  void* second = box.QueryRecord(first, CMA_NEXT, CMA_ITEMORDER);
+  ASSERT_NE(second, nullptr);
+  void* both[] = {first, second};
+  EXPECT_EQ(box.RemoveRecord(both, 2, 1, 1), 0) << "no records are left";
+  EXPECT_EQ(box.QueryRecord(nullptr, CMA_FIRST, CMA_ITEMORDER), nullptr);
+}
+
+TEST(RealControls, NotebookPages) {
+  GuiApplication app;
+  HWND owner = WinCreateWindow(HWND_DESKTOP, WC_STATIC, "", WS_VISIBLE, 0, 0, 300, 200, 0, HWND_TOP, 1, nullptr,
+                               nullptr);
+  GuiWindow parent;
+  ASSERT_TRUE(parent.Attach(owner, 1));
+  GuiNotebook book;
+  ASSERT_TRUE(book.Create("", &parent, 0, 0, 300, 200, &parent, nullptr, 5, nullptr, GuiNotebook::back_bottom_right,
+                          GuiNotebook::tabs_right, GuiNotebook::rounded, GuiNotebook::align_left,
+                          GuiNotebook::align_centre));
+  const ULONG first = book.InsertPage(0, 1, 1, GuiNotebook::major_tab, GuiNotebook::last);
+  const ULONG second = book.InsertPage(0, 1, 0, GuiNotebook::major_tab, GuiNotebook::last);
+  ASSERT_NE(first, 0u);
+  ASSERT_NE(second, 0u);
+  EXPECT_EQ(book.QueryPageCount(0, BKA_END), 2);
+  EXPECT_TRUE(book.SetTabText(second, "~Days"));
+  char text[16];
+  EXPECT_EQ(book.QueryTabText(second, text, sizeof text), 5u);
+  EXPECT_STREQ(text, "~Days");
+  EXPECT_TRUE(book.SetStatusLineText(first, "Page 1 of 2"));
+  EXPECT_TRUE(book.QueryPageHasStatusLine(first));
+  EXPECT_FALSE(book.QueryPageHasStatusLine(second));
+  EXPECT_TRUE(book.QueryPageIsAutoSize(first));
+  EXPECT_EQ(book.QueryPageTabStyle(first), GuiNotebook::major_tab);
+  EXPECT_EQ(book.QueryPageID(first, GuiNotebook::next, GuiNotebook::no_tab), second);
+  EXPECT_TRUE(book.SetPageData(second, 44));
+  EXPECT_EQ(book.QueryPageData(second), 44u);
+  GuiWindow page;
+  ASSERT_TRUE(page.Create(WC_STATIC, "", 0, &book, 0, 0, 50, 50, &book, nullptr, 9, nullptr, nullptr));
+  EXPECT_TRUE(book.SetPageWindow(second, page));
+  EXPECT_EQ(book.QueryPageWindow(second), page._get_handle());
+  EXPECT_TRUE(book.TurnToPage(second));
+  EXPECT_EQ(page._get_visible(), 1u) << "the page window shows with its page";
+  book._set_MajorTabWidth(60);
+  EXPECT_EQ(book._get_MajorTabWidth(), 60);
+  EXPECT_TRUE(book.DeletePage(first));
+  EXPECT_EQ(book.QueryPageCount(0, BKA_END), 1);
+  EXPECT_TRUE(book.DeleteAllPages());
+  EXPECT_EQ(book.QueryPageCount(0, BKA_END), 0);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "win/window.h"
 
 #include "platform/messages.h"
+#include "platform/pmharness.h"
 
 #include <gtest/gtest.h>
 
@@ -132,19 +133,16 @@ protected:
     unsetenv("ZVX_MSGPATH");
     os::forget_message_files();
   }
-  // Shows a box through `show`, answers it with Enter and returns the
-  // box's title and text.
+  // Shows a box through `show`, answers it with OK and returns the box's
+  // title and text.
   template <typename Show>
   std::pair<std::string, std::string> shown(Show show) {
-    std::string title, text;
-    std::thread answering = test::answer_next_box({{VK_ENTER, 0}}, [&](HWND box) {
-      title = WinQueryWindowString(box);
-      text = WinQueryWindowString(WinWindowFromID(box, 0xFFF0));
-    });
+    harness::MessageBoxSeen seen;
+    harness::answer_next_message_box(MBID_OK, &seen);
     EXPECT_EQ(show(), MBID_OK);
-    answering.join();
+    EXPECT_EQ(seen.style, ULONG(MB_OK | MB_MOVEABLE));
     app.Yield();
-    return {title, text};
+    return {seen.title, seen.text};
   }
   test::ScratchDir scratch;
   GuiApplication app;

@@ -1,14 +1,10 @@
-// Test helpers of the class library: a window class that records every
-// message it receives and answers each with a value the test chooses, and a
-// helper that answers the next message box with keys.
+// Test helper of the class library: a window class that records every
+// message it receives and answers each with a value the test chooses.
 #pragma once
 #include "win/application.h"
 
-#include <chrono>
 #include <functional>
 #include <map>
-#include <string>
-#include <thread>
 #include <vector>
 
 namespace zvx::test {
@@ -45,36 +41,5 @@ struct Recording {
     peek.clear();
   }
 };
-
-// The next window that becomes active after the call (a message box) gets
-// the keys, each pressed and released; the thread ends when it has sent
-// them. Waits for the box itself, never for a fixed time.
-inline std::thread answer_next_box(std::vector<std::pair<USHORT, char32_t>> keys,
-                                   std::function<void(HWND)> look = nullptr) {
-  HWND before = WinQueryActiveWindow(HWND_DESKTOP);
-  return std::thread([keys, before, look] {
-    HWND box = 0;
-    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!box && std::chrono::steady_clock::now() < give_up) {
-      HWND active = WinQueryActiveWindow(HWND_DESKTOP);
-      if (active && active != before) box = active;
-      else std::this_thread::yield();
-    }
-    if (look) look(box);
-    for (auto [vk, ch] : keys) {
-      WinInjectKey(box, true, vk, ch);
-      WinInjectKey(box, false, vk, ch);
-    }
-  });
-}
-
-// The texts of a window's children, top first.
-inline std::vector<std::string> child_texts(HWND parent) {
-  std::vector<std::string> texts;
-  HENUM e = WinBeginEnumWindows(parent);
-  for (HWND h; (h = WinGetNextWindow(e));) texts.push_back(WinQueryWindowString(h));
-  WinEndEnumWindows(e);
-  return texts;
-}
 
 }  // namespace zvx::test

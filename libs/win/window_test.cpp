@@ -5,6 +5,8 @@
 #include "win/recording.h"
 #include "win/window.h"
 
+#include "platform/pmharness.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -283,33 +285,25 @@ TEST_F(WindowTest, SecondAttachKeepsTheFirstBinding) {
 TEST_F(WindowTest, CloseEventHandlerAsksOnlyWhenConfirming) {
   struct Case {
     int confirm;
-    USHORT key;  // the answer to the box, 0 when none is expected
+    ULONG answer;  // 0: no question is expected
     bool closes;
-  } cases[] = {
-      {0, 0, true},
-      {1, VK_ENTER, false},  // Cancel is the default button
-      {1, VK_ESC, false},
-      {1, VK_TAB, true},  // Tab moves to OK, then Enter below
-  };
+  } cases[] = {{0, 0, true}, {1, MBID_CANCEL, false}, {1, MBID_OK, true}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.confirm * 10 + c.key);
+    SCOPED_TRACE(c.confirm * 10 + c.answer);
     HWND h = Recording::make();
     GuiWindow w;
     ASSERT_TRUE(w.Attach(h, 1));
     CloseEventHandler handler(c.confirm);
     w.AddHandler(handler);
     Recording::log.clear();
-    std::thread answering;
-    std::string title;
-    if (c.key) {
-      std::vector<std::pair<USHORT, char32_t>> keys{{c.key, 0}};
-      if (c.key == VK_TAB) keys.push_back({VK_ENTER, 0});
-      answering = test::answer_next_box(keys, [&](HWND box) { title = WinQueryWindowString(box); });
-    }
+    harness::MessageBoxSeen seen;
+    if (c.answer) harness::answer_next_message_box(c.answer, &seen);
     WinSendMsg(h, WM_SYSCOMMAND, MPFROMSHORT(SC_CLOSE), MPFROM2SHORT(CMDSRC_MENU, 0));
-    if (answering.joinable()) answering.join();
-    if (c.key) {
-      EXPECT_EQ(title, "Confirm closure");
+    EXPECT_EQ(harness::pending_message_box_answers(), 0);
+    if (c.answer) {
+      EXPECT_EQ(seen.title, "Confirm closure");
+      EXPECT_EQ(seen.text, "Press OK to exit the program");
+      EXPECT_EQ(seen.style, 0x4111u);
     }
     const bool passed_on = !Recording::log.empty() && Recording::log.back().msg == WM_SYSCOMMAND;
     EXPECT_EQ(passed_on, c.closes);

@@ -175,6 +175,23 @@ TEST(FormProgram, ConfirmCloseAsksFirst) {
   EXPECT_EQ(r.status, 0);
 }
 
+TEST(FormProgram, F3ClosesThroughTheConfirmation) {
+  {
+    GuiApplication probe;
+    if (!WinLoadAccelTable(probe._get_AnchorHandle(), probe._get_handle(), 3000))
+      GTEST_SKIP() << "the window system loads no accelerator tables yet";
+  }
+  harness::MessageBoxSeen question;
+  Outcome r = run({"/confirmclose"}, {[&](TestForm& f) {
+                    harness::answer_next_message_box(MBID_OK, &question);
+                    // Pressed as a user would; the modal loop handles it.
+                    WinInjectKey(top(f), true, VK_F3, 0);
+                    WinInjectKey(top(f), false, VK_F3, 0);
+                  }});
+  EXPECT_EQ(question.title, "Confirm closure");
+  EXPECT_EQ(r.status, 0);
+}
+
 TEST(FormProgram, LoadedFormReadsItsFrame) {
   Outcome r = run({}, {[](TestForm& f) {
     EXPECT_EQ(f._get_sysmenu(), 1u);

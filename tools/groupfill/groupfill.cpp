@@ -26,7 +26,7 @@ const char notice[] = "GROUPFILL (zvx) 1.0 - fits files into groups of a given s
 const char usage[] =
     "GROUPFILL [/?] [/A[[+|-]drash]] [/S[[+|-]drash]] [/T[acw]] [/MAX=size[KkMmGg]] [/COLOUR[+|-]] [/E/U/B/F[+|-]] Filespecs ...";
 
-WalkSettings walk{.files = 0x21, .descent = 0x21, .ea_sizes = true};
+WalkSettings walk{.files = 0x21, .descent = 0x21, .ea_sizes = true, .read_only = true};
 std::uint64_t group_size = 1474560;
 char selector[4] = "w";
 std::uint32_t local_format = 0;

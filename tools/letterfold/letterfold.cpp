@@ -115,6 +115,7 @@ int run(int argc, char** argv) {
     }
     // Only coloured name lines look at more than the selection needs.
     walk.entry_details = use_colours && !quiet;
+    walk.read_only = no_action;  // a trial run renames nothing
     return true;
   });
   if (status != frame_continue) return status;

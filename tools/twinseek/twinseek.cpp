@@ -31,7 +31,7 @@ const char notice[] = "TWINSEEK (zvx) 1.0 - finds files with equal contents. Cop
 const char usage[] =
     "TWINSEEK [/?] [/A[[+|-]drash]] [/S[[+|-]drash]] [/T[acw]] [/NZ] [/COLOUR[+|-]] [/E/B/F/U/C/Q[+|-]] [Filespecs ...]";
 
-WalkSettings walk{.files = 0x21, .descent = 0x21, .ea_sizes = true};
+WalkSettings walk{.files = 0x21, .descent = 0x21, .ea_sizes = true, .read_only = true};
 char selector[4] = "w";
 std::uint32_t local_format = 0;
 std::uint32_t non_zero_only = 0;
