@@ -226,6 +226,14 @@ bool walk_operand(const char* operand, const WalkSettings& settings, WalkCounter
   return walk_filespec(directory, pattern, settings, counters, actions);
 }
 
+bool is_regular_file(const WalkEntry& entry) {
+  const std::uint8_t kind = os::file_directory | os::file_system;
+  if (entry.status.attributes & os::file_directory) return false;
+  if (!(entry.status.attributes & os::file_system)) return true;
+  os::FileStatus now;  // its system bit comes from the kind of entry alone
+  return os::query_kind(entry.directory, entry.name, now) == os::NO_ERROR && !(now.attributes & kind);
+}
+
 bool write_entry_line(const WalkEntry& entry, const std::string& text) {
   ChangeColour(entry.status.attributes, entry.name);
   std::cout << text;

@@ -79,6 +79,11 @@ bool walk_directory(os::DirHandle dir, const std::string& directory, const std::
 bool walk_operand(const char* operand, const WalkSettings& settings, WalkCounters& counters,
                   const WalkActions& actions);
 
+// Whether an entry the walk listed is a regular file. The system bit alone
+// does not tell: links, FIFOs and devices have it, and so does a regular
+// file whose stored bits say so; such an entry is looked at again.
+bool is_regular_file(const WalkEntry& entry);
+
 struct ProgramInfo;
 
 // Writes a tool's listing line for an entry (in the entry's colour) and

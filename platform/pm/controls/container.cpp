@@ -38,6 +38,7 @@ constexpr LONG kCellPad = 4;
 struct Node {
   RECORDCORE* rec = nullptr;
   std::size_t size = 0;  // bytes allocated for the record
+  bool measured = false; // its cells count in the automatic column widths
   bool inserted = false;
   Node* parent = nullptr;
   Node* prev = nullptr;
@@ -71,6 +72,9 @@ struct CnrData : ControlData {
   bool ending = false;
   // Dragging the split bar.
   bool splitting = false;
+  // The line height of the font last used (measuring it costs glyph loads).
+  ControlFont line_font{0, 0};
+  LONG line_h = 0;
 
   ~CnrData() override = default;
   Node* node(RECORDCORE* r) {
@@ -132,7 +136,9 @@ void link_after(CnrData& d, Node* n, Node* parent, Node* after, bool at_front) {
   else list.first = n;
   n->inserted = true;
   ++d.inserted;
-  if (!parent) d.rows_stale = true;
+  // Appending keeps the row list; any other place rebuilds it when needed.
+  if (!parent && !d.rows_stale && !n->next) d.rows.push_back(n->rec);
+  else if (!parent) d.rows_stale = true;
 }
 
 // Takes a record and its children out of the container; frees them when asked.
@@ -220,7 +226,10 @@ struct Geometry {
   LONG visible_rows = 0;
 };
 
-void measure(CnrData& d, const ControlFont& font) {
+// Automatic column widths: the widest of the title and of every cell
+// shown so far (measuring each record as it arrives would cost more than
+// the insert itself in long lists).
+void measure(CnrData& d, const ControlFont& font, LONG first_row, LONG rows) {
   auto widen = [&](FIELDINFO* f, const std::string& s) {
     LONG w = pm_text_width(font.points, font.style, s) + 2 * kCellPad;
     LONG& cur = d.auto_width[f];
@@ -228,14 +237,21 @@ void measure(CnrData& d, const ControlFont& font) {
   };
   if (d.widths_stale) {
     d.auto_width.clear();
-    d.unmeasured = d.row_list();
     for (FIELDINFO* f : d.fields) widen(f, title_of(f));
+    for (auto& [rec, entry] : d.records) entry.second.measured = false;
     d.widths_stale = false;
   }
   for (RECORDCORE* r : d.unmeasured)
-    for (FIELDINFO* f : d.fields)
-      if (!f->cxWidth && !(f->flData & CFA_INVISIBLE)) widen(f, cell_text(d, r, f));
+    if (Node* n = d.node(r)) n->measured = false;
   d.unmeasured.clear();
+  const auto& all = d.row_list();
+  for (LONG i = std::max<LONG>(first_row, 0); i < first_row + rows && std::size_t(i) < all.size(); ++i) {
+    Node* n = d.node(all[std::size_t(i)]);
+    if (!n || n->measured) continue;
+    n->measured = true;
+    for (FIELDINFO* f : d.fields)
+      if (!f->cxWidth && !(f->flData & CFA_INVISIBLE)) widen(f, cell_text(d, n->rec, f));
+  }
 }
 
 Geometry geometry(const Env& e, CnrData& d) {
@@ -243,8 +259,9 @@ Geometry geometry(const Env& e, CnrData& d) {
   const RECTL& r = e.rect;
   g.inner = {r.xLeft + 1, r.yBottom + 1, r.xRight - 1, r.yTop - 1};
   ControlFont font = e.font;
-  measure(d, font);
-  LONG lh = line_height(font);
+  if (d.line_font.points != font.points || d.line_font.style != font.style || !d.line_h)
+    d.line_font = font, d.line_h = line_height(font);
+  LONG lh = d.line_h;
   g.row_h = lh + 2 + std::max<LONG>(0, d.info.cyLineSpacing);
   bool titles = d.info.flWindowAttr & CA_DETAILSVIEWTITLES;
   g.title_h = titles ? lh + 6 : 0;
@@ -252,6 +269,7 @@ Geometry geometry(const Env& e, CnrData& d) {
   g.rows_top = g.inner.yTop - g.title_h;
   g.rows_bottom = g.inner.yBottom + sb;
   g.visible_rows = std::max<LONG>(1, (g.rows_top - g.rows_bottom) / std::max<LONG>(1, g.row_h));
+  measure(d, font, d.top_row, g.visible_rows + 1);
   LONG right = g.inner.xRight - sb;
   bool has_last = false;
   for (FIELDINFO* f : d.fields) has_last |= f == d.info.pFieldInfoLast;
@@ -813,7 +831,6 @@ MRESULT insert_records(HWND hwnd, RECORDCORE* first, const RECORDINSERT* ri) {
       link_after(d, n, parent, after, front);
       front = false;
       after = n;
-      if (!parent) d.unmeasured.push_back(n->rec);
     }
     return MRFROMLONG(d.inserted);
   });

@@ -82,6 +82,19 @@ void draw_bevel(HPS hps, const RECTL& r, bool raised) {
   GpiLine(hps, &p);
 }
 
+bool (*help_hook)(HWND, ULONG, MPARAM, MPARAM) = nullptr;
+
+bool forward_to_client(HWND frame, ULONG msg, MPARAM mp1, MPARAM mp2) {
+  static thread_local std::vector<HWND> forwarding;
+  HWND client = WinWindowFromID(frame, FID_CLIENT);
+  if (!client) return false;
+  if (std::find(forwarding.begin(), forwarding.end(), frame) != forwarding.end()) return true;
+  forwarding.push_back(frame);
+  WinSendMsg(client, msg, mp1, mp2);
+  forwarding.pop_back();
+  return true;
+}
+
 namespace {
 
 struct FrameData : ControlData {
@@ -137,6 +150,13 @@ void format_frame(HWND frame) {
   }
   if (title) WinSetWindowPos(title, 0, left, r.yTop - th, std::max<LONG>(right - left, 0), th, SWP_MOVE | SWP_SIZE);
   if (row) r.yTop -= th;
+  HWND menu = WinWindowFromID(frame, FID_MENU);
+  if (menu && (WinQueryWindowULong(menu, QWL_STYLE) & MS_ACTIONBAR)) {
+    LONG mh = menu_bar_height(menu);
+    WinSetWindowPos(menu, 0, r.xLeft, r.yTop - mh, std::max<LONG>(r.xRight - r.xLeft, 0), mh,
+                    SWP_MOVE | SWP_SIZE);
+    r.yTop -= mh;
+  }
   // Frame scroll bars along the right and the bottom of the client.
   HWND vscroll = WinWindowFromID(frame, FID_VERTSCROLL), hscroll = WinWindowFromID(frame, FID_HORZSCROLL);
   LONG sb = scroll_bar_breadth();
@@ -243,6 +263,15 @@ MRESULT frame_proc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
       FrameData* d = frame_data(c, hwnd);
       return MRFROMLONG(d ? d->accel : 0);
     }
+    case WM_COMMAND:
+      forward_to_client(hwnd, msg, mp1, mp2);
+      return nullptr;
+    case WM_INITMENU:
+    case WM_MENUSELECT:
+    case WM_MENUEND:
+      // What the menus report goes on to the client, which keeps their items.
+      if (HWND client = WinWindowFromID(hwnd, FID_CLIENT)) return WinSendMsg(client, msg, mp1, mp2);
+      return nullptr;
     case WM_SETWINDOWPARAMS: {
       MRESULT r = WinDefWindowProc(hwnd, msg, mp1, mp2);
       if (HWND title = WinWindowFromID(hwnd, FID_TITLEBAR)) WinInvalidateRect(title, nullptr, false);
@@ -278,8 +307,15 @@ MRESULT frame_proc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
       WinEndPaint(hps);
       return nullptr;
     }
+    case WM_HELP:
+      if (help_hook) help_hook(hwnd, msg, mp1, mp2);
+      return nullptr;
     case WM_SYSCOMMAND: {
       USHORT cmd = SHORT1FROMMP(mp1);
+      if ((cmd == SC_HELPKEYS || cmd == SC_HELPINDEX || cmd == SC_HELPEXTENDED) && help_hook) {
+        help_hook(hwnd, msg, mp1, mp2);
+        return nullptr;
+      }
       HWND sys = WinWindowFromID(hwnd, FID_SYSMENU);
       HWND minmax = WinWindowFromID(hwnd, FID_MINMAX);
       auto disabled = [&](HWND menu) {
@@ -323,6 +359,13 @@ MRESULT frame_proc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
           if (minmax) WinInvalidateRect(minmax, nullptr, false);
           return nullptr;
         }
+        case SC_APPMENU:
+          if (HWND menu = WinWindowFromID(hwnd, FID_MENU))
+            WinSendMsg(menu, MM_STARTMENUMODE, MPFROM2SHORT(0, 0), nullptr);
+          return nullptr;
+        case SC_SYSMENU:
+          if (sys) WinSendMsg(sys, MM_STARTMENUMODE, MPFROM2SHORT(1, 0), nullptr);
+          return nullptr;
         case SC_NEXT:
           return nullptr;
         default:
@@ -396,9 +439,11 @@ MRESULT titlebar_proc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
   }
 }
 
-// The system menu and the minimise/maximise control: each keeps the item
-// attributes of its commands. A double click on the system menu closes the
-// frame; a click on a box of the minimise/maximise control sends its command.
+}  // namespace
+
+// The minimise/maximise control keeps the item attributes of its commands;
+// a click on one of its boxes sends that command.
+namespace {
 struct MenuData : ControlData {
   std::map<USHORT, USHORT> attrs;
 };
@@ -413,7 +458,9 @@ std::vector<USHORT> minmax_commands(HWND frame, ULONG flags) {
   return cmds;
 }
 
-MRESULT menu_proc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+}  // namespace
+
+MRESULT minmax_proc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
   Core& c = core();
   auto data = [&]() -> MenuData* {
     Window* w = c.find(hwnd);
@@ -474,12 +521,6 @@ MRESULT menu_proc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
       return nullptr;
     }
     case WM_BUTTON1DBLCLK:
-      if (WinQueryWindowUShort(hwnd, QWS_ID) == FID_SYSMENU) {
-        WinPostMsg(WinQueryWindow(hwnd, QW_PARENT), WM_SYSCOMMAND, MPFROMSHORT(SC_CLOSE),
-                   MPFROM2SHORT(CMDSRC_MENU, 1));
-        return MRFROMLONG(1);
-      }
-      [[fallthrough]];
     case WM_BUTTON1CLICK:
       if (WinQueryWindowUShort(hwnd, QWS_ID) == FID_MINMAX) {
         HWND frame = WinQueryWindow(hwnd, QW_PARENT);
@@ -499,6 +540,8 @@ MRESULT menu_proc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
       return WinDefWindowProc(hwnd, msg, mp1, mp2);
   }
 }
+
+namespace {
 
 // Frame flags for the minimise/maximise control.
 MRESULT frame_class_proc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
@@ -524,6 +567,7 @@ MRESULT spin_proc(HWND, ULONG, MPARAM, MPARAM);
 MRESULT scrollbar_proc(HWND, ULONG, MPARAM, MPARAM);
 MRESULT container_proc(HWND, ULONG, MPARAM, MPARAM);
 MRESULT notebook_proc(HWND, ULONG, MPARAM, MPARAM);
+MRESULT menu_proc(HWND, ULONG, MPARAM, MPARAM);
 
 void register_builtin_classes(Core& c) {
   auto add = [&](const char* name, PFNWP proc, ULONG style) {
