@@ -564,10 +564,10 @@ MRESULT button_proc(HWND, ULONG, MPARAM, MPARAM);
 MRESULT static_proc(HWND, ULONG, MPARAM, MPARAM);
 MRESULT entry_proc(HWND, ULONG, MPARAM, MPARAM);
 MRESULT spin_proc(HWND, ULONG, MPARAM, MPARAM);
+MRESULT menu_proc(HWND, ULONG, MPARAM, MPARAM);
 MRESULT scrollbar_proc(HWND, ULONG, MPARAM, MPARAM);
 MRESULT container_proc(HWND, ULONG, MPARAM, MPARAM);
 MRESULT notebook_proc(HWND, ULONG, MPARAM, MPARAM);
-MRESULT menu_proc(HWND, ULONG, MPARAM, MPARAM);
 
 void register_builtin_classes(Core& c) {
   auto add = [&](const char* name, PFNWP proc, ULONG style) {
