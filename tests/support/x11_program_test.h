@@ -41,9 +41,45 @@ class WindowProgramTest : public ::testing::Test {
   }
 
   XClient& user() { return *user_; }
-  // TEMPORARY: answers the help library's missing-library box.
-  void skip_help_box(const std::string& title) {
-    if (Window b = user_->find(title, 3)) user_->key(b, XK_Return, 0);
+
+  // The program's main window. A message box titled `error_title` that
+  // comes first (help that is not available: message 81) is answered as a
+  // user answers it.
+  Window find_main(const std::string& title, const std::string& error_title) {
+    Window main = 0, answered = 0;
+    eventually([&] {
+      if ((main = user_->find(title, 0))) return true;
+      const Window box = user_->find(error_title, 0);
+      if (box && box != answered) user_->key(box, XK_Return, 0), answered = box;
+      return false;
+    }, 20);
+    return main;
+  }
+
+  // The CLIPBOARD selection as another client reads it (as UTF-8 text);
+  // empty when no one owns it or it cannot be had.
+  std::string read_clipboard() {
+    Display* d = user_->display();
+    const Window peer = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0);
+    const Atom clipboard = XInternAtom(d, "CLIPBOARD", False), utf8 = XInternAtom(d, "UTF8_STRING", False),
+               target = XInternAtom(d, "ZVX_TEST_PASTE", False);
+    std::string text;
+    if (XGetSelectionOwner(d, clipboard) != None) {
+      XConvertSelection(d, clipboard, utf8, target, peer, CurrentTime);
+      XEvent e;
+      const bool answered = eventually([&] { return XCheckTypedWindowEvent(d, peer, SelectionNotify, &e) != 0; }, 10);
+      Atom type;
+      int format;
+      unsigned long count = 0, left = 0;
+      unsigned char* data = nullptr;
+      if (answered && e.xselection.property != None &&
+          XGetWindowProperty(d, peer, target, 0, 1 << 20, True, AnyPropertyType, &type, &format, &count, &left,
+                             &data) == Success && data)
+        text.assign(reinterpret_cast<char*>(data), count);
+      if (data) XFree(data);
+    }
+    XDestroyWindow(d, peer);
+    return text;
   }
 
   // Waits until the window shows its text (more than a few dark pixels)

@@ -48,8 +48,7 @@ using ChippaneX11 = test::WindowProgramTest;
 
 TEST_F(ChippaneX11, StartedShownAndClosedByTheWindowManager) {
   auto program = start("chippane", {"/I=x11"});
-  skip_help_box("CHIPPANE Error");
-  const Window w = user().find("Information from the CPUID instruction");
+  const Window w = find_main("Information from the CPUID instruction", "CHIPPANE Error");
   ASSERT_NE(w, 0u) << "the window did not appear";
   pm::Surface shot;
   EXPECT_TRUE(keep_picture(w, "chippane", shot));
@@ -59,8 +58,7 @@ TEST_F(ChippaneX11, StartedShownAndClosedByTheWindowManager) {
 
 TEST_F(ChippaneX11, ConfirmationBeforeClosing) {
   auto program = start("chippane", {"-CONFIRMCLOSE"});
-  skip_help_box("CHIPPANE Error");
-  const Window w = user().find("Information from the CPUID instruction");
+  const Window w = find_main("Information from the CPUID instruction", "CHIPPANE Error");
   ASSERT_NE(w, 0u);
   user().close_request(w);
   const Window box = user().find("Confirm closure");

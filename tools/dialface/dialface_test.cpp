@@ -49,8 +49,7 @@ using DialfaceX11 = test::WindowProgramTest;
 
 TEST_F(DialfaceX11, StartedShownAndClosedByTheWindowManager) {
   auto program = start("dialface", {"/N=Paris", "/TZ=Europe/Paris"}, {"ZVX_FAKE_NOW=1767236400"});
-  skip_help_box("DIALFACE Error");
-  const Window w = user().find("Paris");
+  const Window w = find_main("Paris", "DIALFACE Error");
   ASSERT_NE(w, 0u) << "the window did not appear";
   pm::Surface shot;
   EXPECT_TRUE(keep_picture(w, "dialface", shot));
@@ -71,8 +70,7 @@ TEST_F(DialfaceX11, StartedShownAndClosedByTheWindowManager) {
 
 TEST_F(DialfaceX11, ConfirmationBeforeClosing) {
   auto program = start("dialface", {"/CONFIRMCLOSE+", "/WIDGETS-"});
-  skip_help_box("DIALFACE Error");
-  const Window w = user().find("Analogue clock");
+  const Window w = find_main("Analogue clock", "DIALFACE Error");
   ASSERT_NE(w, 0u);
   user().close_request(w);
   const Window box = user().find("Confirm closure");

@@ -112,6 +112,25 @@ TEST_F(ZonewizForm, NamesAreTypedIn) {
   WinSetWindowText(control(3022), "UTC+3");
   harness::pump();
   EXPECT_EQ(result(), "<UTC+3>5XDT4,M4.1.0,M10.5.0");
+  // The result is copied with Ctrl+Insert (and Ctrl+C); Shift+Insert
+  // pastes it into a name field.
+  const std::string shown = result();
+  for (USHORT copy_key : {USHORT(VK_INSERT), USHORT(0)}) {
+    WinSetFocus(HWND_DESKTOP, control(3024));
+    WinSendMsg(control(3024), EM_SETSEL, MPFROM2SHORT(0, 1000), nullptr);
+    if (copy_key)
+      harness::key(control(3024), VK_INSERT, 0, KC_CTRL);
+    else
+      harness::key(control(3024), 0, U'c', KC_CTRL);
+    WinSetWindowText(control(3023), "");
+    WinSetFocus(HWND_DESKTOP, control(3023));
+    harness::key(control(3023), VK_INSERT, 0, KC_SHIFT);
+    char pasted[512] = {};
+    WinQueryWindowText(control(3023), sizeof pasted, pasted);
+    EXPECT_EQ(pasted, shown) << copy_key;
+    WinSetWindowText(control(3023), "XDT");
+    harness::pump();
+  }
   // The result cannot be typed over.
   WinSetFocus(HWND_DESKTOP, control(3024));
   harness::type(control(3024), "x");

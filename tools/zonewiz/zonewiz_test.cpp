@@ -53,20 +53,37 @@ using ZonewizX11 = test::WindowProgramTest;
 
 TEST_F(ZonewizX11, StartedShownAndClosedByTheWindowManager) {
   auto program = start("zonewiz", {"/TZ=CET-1CEST,M3.5.0,M10.5.0/3"});
-  skip_help_box("ZONEWIZ Error");
-  const Window w = user().find(title);
+  const Window w = find_main(title, "ZONEWIZ Error");
   ASSERT_NE(w, 0u) << "the window did not appear";
   pm::Surface shot;
   EXPECT_TRUE(keep_picture(w, "zonewiz", shot));
   EXPECT_GT(shot.width, 400);
+  // The result field is the last one: Shift+Tab from the first, select it
+  // all, and copy it into the X selection.
+  user().key(w, XK_Tab, ShiftMask);
+  user().key(w, XK_Home, 0);
+  user().key(w, XK_End, ShiftMask);
+  user().key(w, XK_Insert, ControlMask);
+  std::string copied;
+  EXPECT_TRUE(test::eventually([&] { return (copied = read_clipboard()) == "CET-1CEST-2,M3.5.0,M10.5.0/3"; }, 20))
+      << copied;
+  user().close_request(w);
+  EXPECT_EQ(program->wait(), 0);
+}
+
+// A help request prints the help text and opens the window with its help.
+TEST_F(ZonewizX11, HelpRequest) {
+  auto program = start("zonewiz", {"/?"});
+  ASSERT_TRUE(program->read_until_contains("Usage: ZONEWIZ [/?] [/TZ=str] [/CONFIRMCLOSE[-|+]]"));
+  const Window w = find_main(title, "ZONEWIZ Error");
+  ASSERT_NE(w, 0u);
   user().close_request(w);
   EXPECT_EQ(program->wait(), 0);
 }
 
 TEST_F(ZonewizX11, ConfirmationBeforeClosing) {
   auto program = start("zonewiz", {"/CONFIRMCLOSE"});
-  skip_help_box("ZONEWIZ Error");
-  const Window w = user().find(title);
+  const Window w = find_main(title, "ZONEWIZ Error");
   ASSERT_NE(w, 0u);
   // Cancel keeps the window, OK closes it.
   user().close_request(w);
