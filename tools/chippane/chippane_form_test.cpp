@@ -12,6 +12,7 @@
 #include "placement/placement.h"
 #include "platform/cpu.h"
 #include "platform/pmharness.h"
+#include "platform/pmprf.h"
 #include "platform/profile.h"
 #include "support/recorded_cpu.h"
 #include "support/scratch.h"
@@ -141,6 +142,17 @@ TEST_F(ChippaneForm, PlacementsPerInstance) {
     form.GetClientRect(x, y, cx, cy);
     EXPECT_EQ(form.notebook()._get_width(), cx);
     EXPECT_EQ(form.notebook()._get_height(), cy);
+    form.Unload();
+  }
+}
+
+TEST_F(ChippaneForm, CorruptPlacementIsIgnored) {
+  RecordedMachine machine({amd_k6()});
+  for (const std::string& entry : {std::string(), std::string(35, 'x'), std::string(36, '\0'), std::string(99, 'y')}) {
+    ASSERT_TRUE(PrfWriteProfileData(HINI_USERPROFILE, placement_application, "c", entry.data(), ULONG(entry.size())));
+    Frame1_WINDOW form(0, "c", machine.access());
+    ASSERT_TRUE(form.Load(&app_->desktop(), nullptr));
+    EXPECT_GT(form._get_width(), 0);
     form.Unload();
   }
 }

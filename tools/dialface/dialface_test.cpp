@@ -48,11 +48,17 @@ TEST(DialfaceProgram, CommandLineErrors) {
 using DialfaceX11 = test::WindowProgramTest;
 
 TEST_F(DialfaceX11, StartedShownAndClosedByTheWindowManager) {
-  auto program = start("dialface", {"/N=Paris", "/TZ=Europe/Paris"}, {"ZVX_FAKE_NOW=1767236400"});
+  // The clock the program reads moves a second at each reading.
+  auto program = start("dialface", {"/N=Paris", "/TZ=Europe/Paris"}, {"ZVX_FAKE_NOW=1767236400+1"});
   const Window w = find_main("Paris", "DIALFACE Error");
   ASSERT_NE(w, 0u) << "the window did not appear";
   pm::Surface shot;
   EXPECT_TRUE(keep_picture(w, "dialface", shot));
+  // The second hand moves on its own.
+  EXPECT_TRUE(test::eventually([&] {
+    pm::Surface now;
+    return user().grab(w, now) && now.pixels != shot.pixels;
+  }, 20));
   // A double click on the dial hides the title bar; another brings it back.
   const std::uint32_t title_colour = shot.at(shot.width / 2, 8);
   auto title_is = [&](bool shown) {
