@@ -63,7 +63,7 @@ class Frame1_WINDOW : public ProgramForm {
  private:
   GuiNotebook notebook_;
   std::string instance_name_;
-  const ProcessorAccess& access_;
+  ProcessorAccess access_;  // a copy: callers may pass a temporary
   std::vector<std::unique_ptr<Frame2_WINDOW>> pages_;  // destroyed with the form
 };
 

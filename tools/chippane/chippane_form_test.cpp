@@ -165,6 +165,15 @@ TEST_F(ChippaneForm, NoCpuidInstruction) {
   EXPECT_FALSE(form.AddPages(machine.access()));
   EXPECT_EQ(form.notebook().QueryPageCount(0, 0), 0u);
   form.Unload();
+  // Run as the program runs it: message 29, and 1 without processing.
+  Frame1_WINDOW program_form(0, "", machine.access());
+  ASSERT_TRUE(program_form.Load(&app_->desktop(), nullptr));
+  harness::MessageBoxSeen seen;
+  harness::answer_next_message_box(MBID_OK, &seen);
+  EXPECT_EQ(program_form.Process(), 1u);
+  EXPECT_EQ(seen.title, "CHIPPANE Error");
+  EXPECT_NE(seen.text.find("no CPUID instruction"), std::string::npos) << seen.text;
+  program_form.Unload();
 }
 
 }  // namespace
