@@ -16,9 +16,10 @@ int run(int argc, char** argv) {
   print_help_on_request(argc, argv, 262, notice, usage);
   std::string instance;
   const Switch switches[] = {text_switch("I", instance, 36, true)};
-  // The dialog carries its own window-list entry.
+  // The dialog asks for a window-list entry (FCF_TASKLIST), which the
+  // window system leaves to the program: the frame adds it.
   const FormProgram program{.name = "CHIPPANE", .title = "CPU ID Information", .usage = usage,
-                            .help_panel = help_panel, .switches = switches, .window_list = false};
+                            .help_panel = help_panel, .switches = switches};
   return run_form_program(argc, argv, program, [&](GuiApplication&, const FormStart& start) {
     return std::make_unique<Frame1_WINDOW>(start.confirm_close, instance.c_str());
   });
