@@ -85,7 +85,11 @@ class Walker {
   }
 
   void report(os::APIRET rc) const {
-    if (!settings_.quiet) print_file_error(static_cast<int>(rc), (path_ + pattern_).c_str());
+    if (settings_.quiet) return;
+    if (actions_.search_failed)
+      actions_.search_failed(rc, path_, pattern_);
+    else
+      print_file_error(static_cast<int>(rc), (path_ + pattern_).c_str());
   }
 
   bool with_dot_entries() const { return (settings_.files & os::file_directory) && !settings_.skip_dot_entries; }

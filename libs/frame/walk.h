@@ -62,6 +62,11 @@ struct WalkActions {
   // standard input); without it such a command line is message 4. False
   // ends the program with status 1.
   std::function<bool()> no_operand = nullptr;
+  // Optional: a search that failed (a folder that cannot be read) or found
+  // nothing (ERROR_NO_MORE_FILES), reported here in place of the line on
+  // standard error (window programs show their own); unless quiet.
+  std::function<void(os::APIRET rc, const std::string& directory, const std::string& pattern)> search_failed =
+      nullptr;
 };
 
 // Walks one directory part and pattern. Returns false when an action asked
