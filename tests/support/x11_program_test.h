@@ -5,21 +5,17 @@
 #pragma once
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/pmgpi.h"
 #include "platform/pm/tests/xvfb_fixture.h"
+#include "support/window_program.h"
 #include "support/child.h"
 #include "support/scratch.h"
 
 namespace zvx::test {
-
-// The folder where the pictures stay after the test: screenshots/ in the
-// build tree's test folder.
-inline std::string screenshot_dir() { return bin_dir() + "/../tests/screenshots"; }
 
 class WindowProgramTest : public ::testing::Test {
  protected:
@@ -42,18 +38,9 @@ class WindowProgramTest : public ::testing::Test {
 
   XClient& user() { return *user_; }
 
-  // The program's main window. A message box titled `error_title` that
-  // comes first (help that is not available: message 81) is answered as a
-  // user answers it.
+  // The program's main window, past a missing-help box (message 81).
   Window find_main(const std::string& title, const std::string& error_title) {
-    Window main = 0, answered = 0;
-    eventually([&] {
-      if ((main = user_->find(title, 0))) return true;
-      const Window box = user_->find(error_title, 0);
-      if (box && box != answered) user_->key(box, XK_Return, 0), answered = box;
-      return false;
-    }, 20);
-    return main;
+    return find_main_window(*user_, title, error_title);
   }
 
   // The CLIPBOARD selection as another client reads it (as UTF-8 text);
@@ -82,23 +69,9 @@ class WindowProgramTest : public ::testing::Test {
     return text;
   }
 
-  // Waits until the window shows its text (more than a few dark pixels)
-  // and two grabs in a row agree (painting has settled), then keeps its
-  // picture as screenshots/NAME.png. False when it never did.
+  // The settled picture of the window, kept as screenshots/NAME.png.
   bool keep_picture(Window w, const std::string& name, pm::Surface& shot) {
-    pm::Surface previous;
-    auto settled = [&] {
-      if (!user_->grab(w, shot)) return false;
-      std::size_t dark = 0;
-      for (std::uint32_t p : shot.pixels) dark += (p & 0xFF) < 0x40;
-      const bool same = shot.width == previous.width && shot.height == previous.height && shot.pixels == previous.pixels;
-      previous = shot;
-      return dark > 50 && same;
-    };
-    if (!eventually(settled, 20)) return false;
-    std::error_code ignored;
-    std::filesystem::create_directories(screenshot_dir(), ignored);
-    return pm::write_png(shot, screenshot_dir() + "/" + name + ".png") == os::NO_ERROR;
+    return keep_screenshot(*user_, w, name, &shot);
   }
 
   ScratchDir scratch_;
