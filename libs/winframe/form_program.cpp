@@ -1,7 +1,9 @@
 #include "winframe/form_program.h"
 
+#include "con/messages.h"
 #include "win/msgbox.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -11,7 +13,7 @@ namespace zvx {
 namespace {
 
 constexpr ULONG help_table = 1;
-constexpr ULONG message_not_loaded = 80, message_no_help = 81, message_operand = 3;
+constexpr ULONG message_not_loaded = 80, message_no_help = 81, message_operand = 3, message_no_display = 904;
 
 // A numbered message in a box, with as many inserts as it has.
 void show_message(unsigned number, const std::string& title, std::span<const char* const> inserts) {
@@ -46,6 +48,12 @@ std::string form_error_title(const FormProgram& program) { return std::string(pr
 int run_form_program(int argc, char** argv, const FormProgram& program, const FormFactory& make_form) {
   GuiApplication app;
   const std::string error_title = form_error_title(program);
+  // Without a window system no box can be shown: say why on standard error.
+  if (!app._get_AnchorHandle()) {
+    const char* display = std::getenv("DISPLAY");
+    print_error_message(message_no_display, display ? display : "");
+    return 1;
+  }
 
   FormStart start;
   std::uint32_t confirm = 0;
