@@ -569,6 +569,7 @@ MRESULT scrollbar_proc(HWND, ULONG, MPARAM, MPARAM);
 MRESULT container_proc(HWND, ULONG, MPARAM, MPARAM);
 MRESULT notebook_proc(HWND, ULONG, MPARAM, MPARAM);
 MRESULT listbox_proc(HWND, ULONG, MPARAM, MPARAM);
+MRESULT mle_proc(HWND, ULONG, MPARAM, MPARAM);
 
 void register_builtin_classes(Core& c) {
   auto add = [&](const char* name, PFNWP proc, ULONG style) {
@@ -589,6 +590,7 @@ void register_builtin_classes(Core& c) {
   add(WC_CONTAINER, container_proc, CS_SIZEREDRAW);
   add(WC_NOTEBOOK, notebook_proc, CS_SIZEREDRAW);
   add(WC_LISTBOX, listbox_proc, CS_SIZEREDRAW);
+  add(WC_MLE, mle_proc, CS_SIZEREDRAW);
 }
 
 }  // namespace zvx::pm

@@ -1,6 +1,7 @@
 // The list box, the multi-line entry field and the combination box driven
 // by messages, keys and the mouse against a recording owner: each call's
 // result and the notifications it caused.
+#include "platform/pm/core/core.h"
 #include "platform/pmharness.h"
 
 #include <gtest/gtest.h>
@@ -199,6 +200,164 @@ TEST_F(ListBoxTest, KeysMouseAndScrolling) {
   harness::double_click(single, 10, swp.cy - 4);
   std::vector<USHORT> notes = heard(10);
   EXPECT_NE(std::find(notes.begin(), notes.end(), LN_ENTER), notes.end());
+}
+
+}  // namespace
+}  // namespace zvx
+
+namespace zvx {
+namespace {
+
+const char* kMleForm = R"(DIALOG 1 "Text" 0 0 220 160 WS_VISIBLE {
+  MLE 20 "" 4 60 120 60 MLS_BORDER | MLS_VSCROLL
+  ENTRYFIELD 21 "" 130 60 60 12
+})";
+
+class MleTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    dlg = harness::load(kMleForm, recording_owner);
+    ASSERT_NE(dlg, 0u);
+    mle = WinWindowFromID(dlg, 20);
+    harness::pump();
+    g_heard.clear();
+  }
+  void TearDown() override { WinDestroyWindow(dlg); }
+  LONG send(ULONG msg, MPARAM mp1 = nullptr, MPARAM mp2 = nullptr) {
+    return LONG(LONGFROMMR(WinSendMsg(mle, msg, mp1, mp2)));
+  }
+  std::string text() { return WinQueryWindowString(mle); }
+  harness::Session session;
+  HWND dlg = 0, mle = 0;
+};
+
+MPARAM l(LONG v) { return MPFROMLONG(ULONG(v)); }
+
+TEST_F(MleTest, Messages) {
+  WinSetWindowText(mle, "one\ntwo\nthree");
+  EXPECT_EQ(heard(20), (std::vector<USHORT>{MLN_CHANGE}));
+  struct Case {
+    const char* what;
+    ULONG msg;
+    MPARAM mp1, mp2;
+    LONG result;
+    const char* text;  // afterwards, or null: unchanged
+    std::vector<USHORT> notes;
+  } cases[] = {
+      {"lines", MLM_QUERYLINECOUNT, nullptr, nullptr, 3, nullptr, {}},
+      {"start of line 2", MLM_CHARFROMLINE, l(2), nullptr, 8, nullptr, {}},
+      {"no line 9", MLM_CHARFROMLINE, l(9), nullptr, -1, nullptr, {}},
+      {"line of offset 5", MLM_LINEFROMCHAR, l(5), nullptr, 1, nullptr, {}},
+      {"length of its line", MLM_QUERYLINELENGTH, l(5), nullptr, 3, nullptr, {}},
+      {"length", MLM_QUERYTEXTLENGTH, nullptr, nullptr, 13, nullptr, {}},
+      {"select 'two'", MLM_SETSEL, l(4), l(7), 1, nullptr, {}},
+      {"anchor", MLM_QUERYSEL, l(MLFQS_ANCHORSEL), nullptr, 4, nullptr, {}},
+      {"cursor", MLM_QUERYSEL, l(MLFQS_CURSORSEL), nullptr, 7, nullptr, {}},
+      {"insert over it", MLM_INSERT, MPFROMP("2"), nullptr, 1, "one\n2\nthree", {MLN_CHANGE}},
+      {"delete", MLM_DELETE, l(0), l(4), 4, "2\nthree", {MLN_CHANGE}},
+      {"delete past the end", MLM_DELETE, l(5), l(99), 2, "2\nthr", {MLN_CHANGE}},
+      {"changed", MLM_QUERYCHANGED, nullptr, nullptr, 1, nullptr, {}},
+      {"clear changed: was set", MLM_SETCHANGED, l(0), nullptr, 1, nullptr, {}},
+      {"limit 6", MLM_SETTEXTLIMIT, l(6), nullptr, 1, nullptr, {}},
+      {"limit", MLM_QUERYTEXTLIMIT, nullptr, nullptr, 6, nullptr, {}},
+      {"insert over the limit: cut", MLM_INSERT, MPFROMP("xyz"), nullptr, 1, "2\nthrx", {MLN_OVERFLOW, MLN_CHANGE}},
+      {"no limit", MLM_SETTEXTLIMIT, l(-1), nullptr, 1, nullptr, {}},
+      {"read-only: was not", MLM_SETREADONLY, l(1), nullptr, 0, nullptr, {}},
+      {"the program still writes", MLM_INSERT, MPFROMP("!"), nullptr, 1, "2\nthrx!", {MLN_CHANGE}},
+      {"read-only clear", MLM_CLEAR, nullptr, nullptr, 0, nullptr, {}},
+      {"writable again", MLM_SETREADONLY, l(0), nullptr, 1, nullptr, {}},
+      {"wrap", MLM_SETWRAP, l(1), nullptr, 1, nullptr, {}},
+      {"wrap on", MLM_QUERYWRAP, nullptr, nullptr, 1, nullptr, {}},
+      {"tab stop", MLM_SETTABSTOP, l(40), nullptr, 1, nullptr, {}},
+      {"tab stop back", MLM_QUERYTABSTOP, nullptr, nullptr, 40, nullptr, {}},
+      {"bad tab stop", MLM_SETTABSTOP, l(0), nullptr, 0, nullptr, {}},
+      {"text colour", MLM_SETTEXTCOLOR, l(0x123456), nullptr, 1, nullptr, {}},
+      {"text colour back", MLM_QUERYTEXTCOLOR, nullptr, nullptr, 0x123456, nullptr, {}},
+  };
+  for (const Case& c : cases) {
+    std::string before = text();
+    EXPECT_EQ(send(c.msg, c.mp1, c.mp2), c.result) << c.what;
+    EXPECT_EQ(text(), c.text ? c.text : before) << c.what;
+    EXPECT_EQ(heard(20), c.notes) << c.what;
+  }
+}
+
+TEST_F(MleTest, WordWrapAndScrolling) {
+  std::string words;
+  for (int i = 0; i < 40; ++i) words += "word" + std::to_string(i) + " ";
+  WinSetWindowText(mle, words.c_str());
+  EXPECT_EQ(send(MLM_QUERYLINECOUNT), 1);
+  send(MLM_SETWRAP, l(1));
+  LONG lines = send(MLM_QUERYLINECOUNT);
+  EXPECT_GT(lines, 5);
+  // Every shown line but the last ends after a space: words stay whole.
+  for (LONG i = 1; i < lines; ++i) EXPECT_EQ(words[std::size_t(send(MLM_CHARFROMLINE, l(i))) - 1], ' ') << i;
+  g_heard.clear();
+  send(MLM_SETSEL, l(LONG(words.size())), l(LONG(words.size())));  // the cursor to the end scrolls
+  EXPECT_GT(send(MLM_QUERYFIRSTCHAR), 0);
+  EXPECT_EQ(heard(20), (std::vector<USHORT>{MLN_VSCROLL}));
+  send(MLM_SETFIRSTCHAR, l(0));
+  EXPECT_EQ(send(MLM_QUERYFIRSTCHAR), 0);
+}
+
+TEST_F(MleTest, SearchAndReplace) {
+  WinSetWindowText(mle, "Cat cat CAT dog");
+  MLE_SEARCHDATA s;
+  s.pchFind = "cat";
+  s.cchFind = 3;
+  s.iptStart = 1;
+  EXPECT_EQ(send(MLM_SEARCH, l(MLFSEARCH_CASESENSITIVE | MLFSEARCH_SELECTMATCH), &s), 1);
+  EXPECT_EQ(s.iptStart, 4);
+  EXPECT_EQ(send(MLM_QUERYSEL, l(MLFQS_MINSEL)), 4);
+  EXPECT_EQ(send(MLM_QUERYSEL, l(MLFQS_MAXSEL)), 7);
+  s.iptStart = 5;
+  EXPECT_EQ(send(MLM_SEARCH, l(MLFSEARCH_CASESENSITIVE), &s), 0);
+  s.pchReplace = "bird";
+  s.cchReplace = 4;
+  EXPECT_EQ(send(MLM_SEARCH, l(MLFSEARCH_CHANGEALL), &s), 1);
+  EXPECT_EQ(text(), "bird bird bird dog");
+  EXPECT_EQ(send(MLM_SEARCH, l(0), nullptr), 0);
+}
+
+TEST_F(MleTest, KeysMouseAndClipboard) {
+  WinSetFocus(HWND_DESKTOP, mle);
+  harness::type(mle, "ab");
+  harness::key(mle, VK_ENTER, '\r');
+  harness::type(mle, "cd");
+  EXPECT_EQ(text(), "ab\ncd");
+  harness::key(mle, VK_UP);
+  EXPECT_EQ(send(MLM_QUERYSEL, l(MLFQS_CURSORSEL)), 2);
+  harness::key(mle, VK_HOME, 0, KC_SHIFT);
+  EXPECT_EQ(send(MLM_QUERYSEL, l(MLFQS_ANCHORSEL)), 2);
+  EXPECT_EQ(send(MLM_QUERYSEL, l(MLFQS_CURSORSEL)), 0);
+  harness::key(mle, 0, 'x', KC_CTRL);  // cut "ab"
+  EXPECT_EQ(text(), "\ncd");
+  harness::key(mle, VK_END, 0, KC_CTRL);
+  harness::key(mle, 0, 'v', KC_CTRL);
+  EXPECT_EQ(text(), "\ncdab");
+  // The clipboard's other line ends become "\n"; text that is not UTF-8 is refused.
+  pm::clipboard_set("x\r\ny\rz");
+  send(MLM_PASTE);
+  EXPECT_EQ(text(), "\ncdabx\ny\nz");
+  pm::clipboard_set("\xFF");
+  EXPECT_EQ(send(MLM_PASTE), 0);
+  // Read-only: typing and cutting do nothing, copying works.
+  send(MLM_SETREADONLY, l(1));
+  send(MLM_SETSEL, l(1), l(3));
+  harness::type(mle, "q");
+  harness::key(mle, VK_BACKSPACE);
+  EXPECT_EQ(send(MLM_CUT), 0);
+  EXPECT_EQ(send(MLM_COPY), 2);
+  EXPECT_EQ(text(), "\ncdabx\ny\nz");
+  // A click puts the cursor under the pointer: the start of the first line.
+  SWP swp;
+  WinQueryWindowPos(mle, &swp);
+  harness::click(mle, 4, swp.cy - 5);
+  EXPECT_EQ(send(MLM_QUERYSEL, l(MLFQS_CURSORSEL)), 0);
+  // Tab moves on with MLS_IGNORETAB only; here it is text.
+  send(MLM_SETREADONLY, l(0));
+  harness::key(mle, VK_TAB, '\t');
+  EXPECT_EQ(text(), "\t\ncdabx\ny\nz");
 }
 
 }  // namespace
