@@ -362,3 +362,100 @@ TEST_F(MleTest, KeysMouseAndClipboard) {
 
 }  // namespace
 }  // namespace zvx
+
+namespace zvx {
+namespace {
+
+const char* kComboForm = R"(DIALOG 1 "Combo" 0 0 220 160 WS_VISIBLE {
+  COMBOBOX 30 "" 4 40 90 80 CBS_DROPDOWN
+  COMBOBOX 31 "" 100 40 90 80 CBS_SIMPLE
+  PUSHBUTTON 32 "b" 4 4 40 14
+})";
+
+class ComboBoxTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    dlg = harness::load(kComboForm, recording_owner);
+    ASSERT_NE(dlg, 0u);
+    drop = WinWindowFromID(dlg, 30);
+    for (const char* item : {"red", "green", "blue"})
+      WinSendMsg(drop, LM_INSERTITEM, MPFROMSHORT(USHORT(LIT_END)), MPFROMP(item));
+    harness::pump();
+    g_heard.clear();
+  }
+  void TearDown() override { WinDestroyWindow(dlg); }
+  LONG send(ULONG msg, MPARAM mp1 = nullptr, MPARAM mp2 = nullptr) {
+    return LONG(SHORT(SHORT1FROMMR(WinSendMsg(drop, msg, mp1, mp2))));
+  }
+  harness::Session session;
+  HWND dlg = 0, drop = 0;
+};
+
+TEST_F(ComboBoxTest, Messages) {
+  struct Case {
+    const char* what;
+    ULONG msg;
+    MPARAM mp1, mp2;
+    LONG result;
+    const char* text;
+    std::vector<USHORT> notes;
+  } cases[] = {
+      {"items", LM_QUERYITEMCOUNT, nullptr, nullptr, 3, "", {}},
+      {"closed", CBM_ISLISTSHOWING, nullptr, nullptr, 0, "", {}},
+      {"open", CBM_SHOWLIST, MPFROMLONG(1), nullptr, 1, "", {CBN_SHOWLIST}},
+      {"open again", CBM_SHOWLIST, MPFROMLONG(1), nullptr, 1, "", {}},
+      {"showing", CBM_ISLISTSHOWING, nullptr, nullptr, 1, "", {}},
+      {"choose green: its text", LM_SELECTITEM, MPFROMSHORT(1), MPFROMLONG(1), 1, "green",
+       {CBN_EFCHANGE, CBN_LBSELECT}},
+      {"select the text", EM_SETSEL, MPFROM2SHORT(0, 3), nullptr, 1, "green", {}},
+      {"clear it", EM_CLEAR, nullptr, nullptr, 1, "en", {CBN_EFCHANGE}},
+      {"close", CBM_SHOWLIST, MPFROMLONG(0), nullptr, 1, "en", {}},
+      {"highlight", CBM_HILITE, MPFROMLONG(1), nullptr, 1, "en", {}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(send(c.msg, c.mp1, c.mp2), c.result) << c.what;
+    EXPECT_EQ(WinQueryWindowString(drop), c.text) << c.what;
+    EXPECT_EQ(heard(30), c.notes) << c.what;
+  }
+  WinSetWindowText(drop, "typed");
+  EXPECT_EQ(WinQueryWindowString(WinWindowFromID(drop, CBID_EDIT)), "typed");
+  EXPECT_EQ(LONGFROMMR(WinSendMsg(WinWindowFromID(dlg, 31), CBM_ISLISTSHOWING, nullptr, nullptr)), 1u);
+}
+
+TEST_F(ComboBoxTest, KeysAndMouse) {
+  HWND list = WinWindowFromID(drop, CBID_LIST);
+  SWP swp;
+  WinQueryWindowPos(drop, &swp);
+  harness::click(drop, swp.cx - 3, swp.cy - 3);  // the drop button
+  EXPECT_TRUE(WinIsWindowVisible(list));
+  EXPECT_EQ(heard(30).back(), CBN_SHOWLIST);
+  harness::click(drop, swp.cx - 3, swp.cy - 3);
+  EXPECT_FALSE(WinIsWindowVisible(list));
+  // In the field: Down chooses the next item, Alt+Down opens, Enter closes.
+  WinSetFocus(HWND_DESKTOP, drop);
+  harness::key(drop, VK_DOWN);
+  harness::key(drop, VK_DOWN);
+  EXPECT_EQ(WinQueryWindowString(drop), "green");
+  harness::key(drop, VK_DOWN, 0, KC_ALT);
+  EXPECT_TRUE(WinIsWindowVisible(list));
+  harness::key(drop, VK_UP);
+  harness::key(drop, VK_ENTER, '\r');
+  EXPECT_FALSE(WinIsWindowVisible(list));
+  EXPECT_EQ(WinQueryWindowString(drop), "red");
+  std::vector<USHORT> notes = heard(30);
+  EXPECT_EQ(notes.back(), CBN_ENTER);
+  // Typing edits the field.
+  harness::key(drop, VK_END);
+  harness::type(drop, "!");
+  EXPECT_EQ(WinQueryWindowString(drop), "red!");
+  // A click on an item of the open list chooses it and, doubled, closes.
+  harness::key(drop, VK_F4);
+  SWP lp;
+  WinQueryWindowPos(list, &lp);
+  harness::double_click(list, 10, lp.cy - 5);
+  EXPECT_EQ(WinQueryWindowString(drop), "red");
+  EXPECT_FALSE(WinIsWindowVisible(list));
+}
+
+}  // namespace
+}  // namespace zvx
