@@ -303,6 +303,7 @@ MRESULT listbox_proc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
       attach_data<ListData>(hwnd);
       WinCreateWindow(hwnd, WC_SCROLLBAR, "", WS_VISIBLE | SBS_VERT, 0, 0, 0, 0, hwnd, HWND_TOP, kVertScrollId,
                       nullptr, nullptr);
+      layout(hwnd);
       return nullptr;
     case WM_SIZE:
       layout(hwnd);

@@ -376,6 +376,7 @@ MRESULT mle_proc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
       if (style_of(hwnd) & MLS_VSCROLL)
         WinCreateWindow(hwnd, WC_SCROLLBAR, "", WS_VISIBLE | SBS_VERT, 0, 0, 0, 0, hwnd, HWND_TOP, kVertScrollId,
                         nullptr, nullptr);
+      place_scroll_bar(hwnd);
       return nullptr;
     case WM_SIZE:
       place_scroll_bar(hwnd);
