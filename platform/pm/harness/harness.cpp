@@ -75,16 +75,14 @@ void click(HWND window, LONG x, LONG y, int button) {
   pump();
 }
 
-void double_click(HWND window, LONG x, LONG y) {
-  // Injected presses never make double clicks, so the two presses go in
-  // with times 100 ms apart; both lie after any earlier injected press.
+void double_click(HWND window, LONG x, LONG y, int button) {
   POINTL p = in_top(window, x, y);
-  static std::uint64_t clock = std::uint64_t(1) << 40;
-  clock += 10000;
-  for (int i = 0; i < 2; ++i) {
-    pm::core().mouse_button(top_of(window), 1, true, p.x, p.y, 0, clock + 100 * std::uint64_t(i));
-    pm::core().mouse_button(top_of(window), 1, false, p.x, p.y, 0, clock + 100 * std::uint64_t(i) + 50);
-  }
+  // The first click lies well after any earlier input, the second follows
+  // at once.
+  WinInjectMouse(top_of(window), button, true, p.x, p.y);
+  WinInjectMouse(top_of(window), button, false, p.x, p.y, 0, 0);
+  WinInjectMouse(top_of(window), button, true, p.x, p.y, 0, 0);
+  WinInjectMouse(top_of(window), button, false, p.x, p.y, 0, 0);
   pump();
 }
 
