@@ -420,4 +420,103 @@ inline constexpr USHORT LN_KILLFOCUS = 3;
 inline constexpr USHORT LN_SCROLL = 4;
 inline constexpr USHORT LN_ENTER = 5;
 
+// --- Multi-line entry field ------------------------------------------------------------
+// Offsets ("insertion points") count bytes of the UTF-8 text; lines end with "\n".
+
+inline constexpr ULONG MLM_SETTEXTLIMIT = 0x01B0;     // (limit or -1 for none) -> ok
+inline constexpr ULONG MLM_QUERYTEXTLIMIT = 0x01B1;
+inline constexpr ULONG MLM_SETWRAP = 0x01B4;          // (on) -> ok
+inline constexpr ULONG MLM_QUERYWRAP = 0x01B5;
+inline constexpr ULONG MLM_SETTABSTOP = 0x01B6;       // (pixels) -> ok
+inline constexpr ULONG MLM_QUERYTABSTOP = 0x01B7;
+inline constexpr ULONG MLM_SETREADONLY = 0x01B8;      // (on) -> the previous state
+inline constexpr ULONG MLM_QUERYREADONLY = 0x01B9;
+inline constexpr ULONG MLM_QUERYCHANGED = 0x01BA;
+inline constexpr ULONG MLM_SETCHANGED = 0x01BB;       // (on) -> the previous state
+inline constexpr ULONG MLM_QUERYLINECOUNT = 0x01BC;   // lines as shown (wrapped lines count)
+inline constexpr ULONG MLM_CHARFROMLINE = 0x01BD;     // (line or -1 for the cursor's) -> offset
+inline constexpr ULONG MLM_LINEFROMCHAR = 0x01BE;     // (offset) -> line
+inline constexpr ULONG MLM_QUERYLINELENGTH = 0x01BF;  // (offset) -> length of its line
+inline constexpr ULONG MLM_QUERYTEXTLENGTH = 0x01C0;
+inline constexpr ULONG MLM_DELETE = 0x01C6;           // (offset; count) -> bytes deleted
+inline constexpr ULONG MLM_INSERT = 0x01C9;           // (text) -> bytes inserted at the selection
+inline constexpr ULONG MLM_SETSEL = 0x01CA;           // (anchor; cursor) -> ok
+inline constexpr ULONG MLM_QUERYSEL = 0x01CB;         // (MLFQS_*) -> offset, or lo/hi min, max
+inline constexpr ULONG MLM_QUERYSELTEXT = 0x01CC;     // (buffer) -> bytes copied (and a NUL)
+inline constexpr ULONG MLM_QUERYUNDO = 0x01CD;
+inline constexpr ULONG MLM_UNDO = 0x01CE;
+inline constexpr ULONG MLM_RESETUNDO = 0x01CF;
+inline constexpr ULONG MLM_SETTEXTCOLOR = 0x01D2;     // (RGB) -> ok
+inline constexpr ULONG MLM_QUERYTEXTCOLOR = 0x01D3;
+inline constexpr ULONG MLM_SETBACKCOLOR = 0x01D4;
+inline constexpr ULONG MLM_QUERYBACKCOLOR = 0x01D5;
+inline constexpr ULONG MLM_QUERYFIRSTCHAR = 0x01D6;   // -> offset of the first shown line
+inline constexpr ULONG MLM_SETFIRSTCHAR = 0x01D7;     // (offset) -> ok; its line goes on top
+inline constexpr ULONG MLM_CUT = 0x01D8;
+inline constexpr ULONG MLM_COPY = 0x01D9;
+inline constexpr ULONG MLM_PASTE = 0x01DA;
+inline constexpr ULONG MLM_CLEAR = 0x01DB;
+inline constexpr ULONG MLM_ENABLEREFRESH = 0x01DC;
+inline constexpr ULONG MLM_DISABLEREFRESH = 0x01DD;
+inline constexpr ULONG MLM_SEARCH = 0x01DE;           // (MLFSEARCH_*; MLE_SEARCHDATA*) -> found
+inline constexpr ULONG MLFQS_MINMAXSEL = 0;
+inline constexpr ULONG MLFQS_MINSEL = 1;
+inline constexpr ULONG MLFQS_MAXSEL = 2;
+inline constexpr ULONG MLFQS_ANCHORSEL = 3;
+inline constexpr ULONG MLFQS_CURSORSEL = 4;
+inline constexpr ULONG MLFSEARCH_CASESENSITIVE = 0x0001;
+inline constexpr ULONG MLFSEARCH_SELECTMATCH = 0x0002;
+inline constexpr ULONG MLFSEARCH_CHANGEALL = 0x0004;
+inline constexpr ULONG MLS_WORDWRAP = 0x0001;
+inline constexpr ULONG MLS_BORDER = 0x0002;
+inline constexpr ULONG MLS_VSCROLL = 0x0004;
+inline constexpr ULONG MLS_HSCROLL = 0x0008;
+inline constexpr ULONG MLS_READONLY = 0x0010;
+inline constexpr ULONG MLS_IGNORETAB = 0x0020;
+inline constexpr ULONG MLS_DISABLEUNDO = 0x0040;
+inline constexpr USHORT MLN_OVERFLOW = 0x0001;   // mp2: MLEOVERFLOW*
+inline constexpr USHORT MLN_VSCROLL = 0x0005;
+inline constexpr USHORT MLN_HSCROLL = 0x0006;
+inline constexpr USHORT MLN_CHANGE = 0x0007;
+inline constexpr USHORT MLN_SETFOCUS = 0x0008;
+inline constexpr USHORT MLN_KILLFOCUS = 0x0009;
+inline constexpr USHORT MLN_CLPBDFAIL = 0x000F;
+inline constexpr ULONG MLFETL_TEXTBYTES = 0x0020;
+struct MLEOVERFLOW {
+  ULONG afErrInd = 0;
+  LONG nBytesOver = 0;
+  LONG pixHorzOver = 0;
+  LONG pixVertOver = 0;
+};
+// MLM_SEARCH: iptStart -1 starts at the cursor, iptStop -1 at the end; the
+// match's offset comes back in iptStart and its length in cchFound.
+struct MLE_SEARCHDATA {
+  ULONG cb = sizeof(MLE_SEARCHDATA);
+  const char* pchFind = nullptr;
+  const char* pchReplace = nullptr;
+  LONG cchFind = 0;
+  LONG cchReplace = 0;
+  LONG iptStart = 0;
+  LONG iptStop = -1;
+  LONG cchFound = 0;
+};
+
+// --- Combination box -------------------------------------------------------------------
+// It answers the entry-field (EM_*) and list-box (LM_*) messages too.
+
+inline constexpr ULONG CBM_SHOWLIST = 0x0170;       // (show) -> ok
+inline constexpr ULONG CBM_HILITE = 0x0171;         // (on) -> ok
+inline constexpr ULONG CBM_ISLISTSHOWING = 0x0172;
+inline constexpr ULONG CBS_SIMPLE = 0x0001;
+inline constexpr ULONG CBS_DROPDOWNLIST = 0x0002;
+inline constexpr ULONG CBS_DROPDOWN = 0x0004;
+inline constexpr USHORT CBN_EFCHANGE = 1;
+inline constexpr USHORT CBN_EFSCROLL = 2;
+inline constexpr USHORT CBN_LBSELECT = 4;
+inline constexpr USHORT CBN_LBSCROLL = 5;
+inline constexpr USHORT CBN_SHOWLIST = 6;
+inline constexpr USHORT CBN_ENTER = 7;
+inline constexpr ULONG CBID_LIST = 0x029A;
+inline constexpr ULONG CBID_EDIT = 0x029B;
+
 }  // namespace zvx

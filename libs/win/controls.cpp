@@ -8,17 +8,6 @@ namespace zvx {
 
 namespace {
 
-// Control messages the window headers do not name yet.
-namespace msg {
-constexpr ULONG ml_settextlimit = 0x01B0, ml_querytextlimit = 0x01B1, ml_setwrap = 0x01B4, ml_querywrap = 0x01B5,
-                ml_settabstop = 0x01B6, ml_querytabstop = 0x01B7, ml_setreadonly = 0x01B8,
-                ml_queryreadonly = 0x01B9, ml_querychanged = 0x01BA, ml_setchanged = 0x01BB,
-                ml_querysel = 0x01CB, ml_settextcolor = 0x01D2, ml_setbackcolor = 0x01D4,
-                ml_queryfirstchar = 0x01D6, ml_setfirstchar = 0x01D7, ml_cut = 0x01D8, ml_copy = 0x01D9,
-                ml_paste = 0x01DA, ml_clear = 0x01DB, ml_search = 0x01DE;
-constexpr ULONG cb_showlist = 0x0170, cb_hilite = 0x0171, cb_islistshowing = 0x0172;
-}  // namespace msg
-
 // List-box item positions.
 constexpr SHORT lit_end = LIT_END, lit_first = LIT_FIRST, lit_cursor = LIT_CURSOR;
 
@@ -347,30 +336,30 @@ BOOL GuiEntryField::Create(const char* text, GuiWindow* parent, LONG x, LONG y, 
 
 // --- Multi-line entry fields ---------------------------------------------------------------------
 
-LONG GuiMultiLineEntryField::_get_firstchar() const { return LONG(r32(SendMsg(msg::ml_queryfirstchar, nullptr, nullptr))); }
-void GuiMultiLineEntryField::_set_firstchar(LONG first) { SendMsg(msg::ml_setfirstchar, mp(first), nullptr); }
-LONG GuiMultiLineEntryField::_get_anchorsel() const { return LONG(r32(SendMsg(msg::ml_querysel, mp(2u), nullptr))); }
-LONG GuiMultiLineEntryField::_get_cursorsel() const { return LONG(r32(SendMsg(msg::ml_querysel, mp(3u), nullptr))); }
-LONG GuiMultiLineEntryField::_get_maxlength() const { return LONG(r32(SendMsg(msg::ml_querytextlimit, nullptr, nullptr))); }
-void GuiMultiLineEntryField::_set_maxlength(LONG limit) { SendMsg(msg::ml_settextlimit, mp(limit), nullptr); }
-LONG GuiMultiLineEntryField::_get_tabwidth() const { return LONG(r32(SendMsg(msg::ml_querytabstop, nullptr, nullptr))); }
-void GuiMultiLineEntryField::_set_tabwidth(LONG pixels) { SendMsg(msg::ml_settabstop, mp(pixels), nullptr); }
-ULONG GuiMultiLineEntryField::_get_readonly() const { return r32(SendMsg(msg::ml_queryreadonly, nullptr, nullptr)); }
-void GuiMultiLineEntryField::_set_readonly(ULONG on) { SendMsg(msg::ml_setreadonly, mp(on), nullptr); }
-ULONG GuiMultiLineEntryField::_get_changed() const { return r32(SendMsg(msg::ml_querychanged, nullptr, nullptr)); }
-void GuiMultiLineEntryField::_set_changed(ULONG on) { SendMsg(msg::ml_setchanged, mp(on), nullptr); }
-ULONG GuiMultiLineEntryField::_get_wordwrap() const { return r32(SendMsg(msg::ml_querywrap, nullptr, nullptr)); }
-void GuiMultiLineEntryField::_set_wordwrap(ULONG on) { SendMsg(msg::ml_setwrap, mp(on), nullptr); }
-BOOL GuiMultiLineEntryField::Clear() { return truth(SendMsg(msg::ml_clear, nullptr, nullptr)); }
-BOOL GuiMultiLineEntryField::Copy() { return truth(SendMsg(msg::ml_copy, nullptr, nullptr)); }
-BOOL GuiMultiLineEntryField::Cut() { return truth(SendMsg(msg::ml_cut, nullptr, nullptr)); }
-BOOL GuiMultiLineEntryField::Paste() { return truth(SendMsg(msg::ml_paste, nullptr, nullptr)); }
+LONG GuiMultiLineEntryField::_get_firstchar() const { return LONG(r32(SendMsg(MLM_QUERYFIRSTCHAR, nullptr, nullptr))); }
+void GuiMultiLineEntryField::_set_firstchar(LONG first) { SendMsg(MLM_SETFIRSTCHAR, mp(first), nullptr); }
+LONG GuiMultiLineEntryField::_get_anchorsel() const { return LONG(r32(SendMsg(MLM_QUERYSEL, mp(MLFQS_ANCHORSEL), nullptr))); }
+LONG GuiMultiLineEntryField::_get_cursorsel() const { return LONG(r32(SendMsg(MLM_QUERYSEL, mp(MLFQS_CURSORSEL), nullptr))); }
+LONG GuiMultiLineEntryField::_get_maxlength() const { return LONG(r32(SendMsg(MLM_QUERYTEXTLIMIT, nullptr, nullptr))); }
+void GuiMultiLineEntryField::_set_maxlength(LONG limit) { SendMsg(MLM_SETTEXTLIMIT, mp(limit), nullptr); }
+LONG GuiMultiLineEntryField::_get_tabwidth() const { return LONG(r32(SendMsg(MLM_QUERYTABSTOP, nullptr, nullptr))); }
+void GuiMultiLineEntryField::_set_tabwidth(LONG pixels) { SendMsg(MLM_SETTABSTOP, mp(pixels), nullptr); }
+ULONG GuiMultiLineEntryField::_get_readonly() const { return r32(SendMsg(MLM_QUERYREADONLY, nullptr, nullptr)); }
+void GuiMultiLineEntryField::_set_readonly(ULONG on) { SendMsg(MLM_SETREADONLY, mp(on), nullptr); }
+ULONG GuiMultiLineEntryField::_get_changed() const { return r32(SendMsg(MLM_QUERYCHANGED, nullptr, nullptr)); }
+void GuiMultiLineEntryField::_set_changed(ULONG on) { SendMsg(MLM_SETCHANGED, mp(on), nullptr); }
+ULONG GuiMultiLineEntryField::_get_wordwrap() const { return r32(SendMsg(MLM_QUERYWRAP, nullptr, nullptr)); }
+void GuiMultiLineEntryField::_set_wordwrap(ULONG on) { SendMsg(MLM_SETWRAP, mp(on), nullptr); }
+BOOL GuiMultiLineEntryField::Clear() { return truth(SendMsg(MLM_CLEAR, nullptr, nullptr)); }
+BOOL GuiMultiLineEntryField::Copy() { return truth(SendMsg(MLM_COPY, nullptr, nullptr)); }
+BOOL GuiMultiLineEntryField::Cut() { return truth(SendMsg(MLM_CUT, nullptr, nullptr)); }
+BOOL GuiMultiLineEntryField::Paste() { return truth(SendMsg(MLM_PASTE, nullptr, nullptr)); }
 
 BOOL GuiMultiLineEntryField::Search(const char* text, ULONG flags) {
   SearchBlock block;
   block.find = text ? text : "";
   block.find_length = LONG(std::strlen(block.find));
-  return truth(SendMsg(msg::ml_search, mp(flags & ~search_change_all), mp(&block)));
+  return truth(SendMsg(MLM_SEARCH, mp(flags & ~search_change_all), mp(&block)));
 }
 
 BOOL GuiMultiLineEntryField::ReplaceAll(const char* text, const char* replacement, ULONG flags) {
@@ -379,7 +368,7 @@ BOOL GuiMultiLineEntryField::ReplaceAll(const char* text, const char* replacemen
   block.find_length = LONG(std::strlen(block.find));
   block.replace = replacement ? replacement : "";
   block.replace_length = LONG(std::strlen(block.replace));
-  return truth(SendMsg(msg::ml_search, mp(flags | search_change_all), mp(&block)));
+  return truth(SendMsg(MLM_SEARCH, mp(flags | search_change_all), mp(&block)));
 }
 
 BOOL GuiMultiLineEntryField::Create(const char* text, GuiWindow* parent, LONG x, LONG y, LONG cx, LONG cy,
@@ -388,8 +377,8 @@ BOOL GuiMultiLineEntryField::Create(const char* text, GuiWindow* parent, LONG x,
                            nullptr, presParams);
 }
 
-BOOL GuiMultiLineEntryField::SetTextColour(LONG colour) { return truth(SendMsg(msg::ml_settextcolor, mp(colour), nullptr)); }
-BOOL GuiMultiLineEntryField::SetBackColour(LONG colour) { return truth(SendMsg(msg::ml_setbackcolor, mp(colour), nullptr)); }
+BOOL GuiMultiLineEntryField::SetTextColour(LONG colour) { return truth(SendMsg(MLM_SETTEXTCOLOR, mp(colour), nullptr)); }
+BOOL GuiMultiLineEntryField::SetBackColour(LONG colour) { return truth(SendMsg(MLM_SETBACKCOLOR, mp(colour), nullptr)); }
 
 // --- List boxes ----------------------------------------------------------------------------------
 
@@ -458,13 +447,13 @@ BOOL GuiListBox::SetItemText(SHORT index, const char* text) {
 
 // --- Combination boxes ------------------------------------------------------------------------------
 
-ULONG GuiComboBox::_get_list_showing() const { return r32(SendMsg(msg::cb_islistshowing, nullptr, nullptr)); }
-void GuiComboBox::_set_list_showing(ULONG show) { SendMsg(msg::cb_showlist, mp(show), nullptr); }
-BOOL GuiComboBox::SetHighlight(USHORT on) { return truth(SendMsg(msg::cb_hilite, mp(ULONG(on)), nullptr)); }
+ULONG GuiComboBox::_get_list_showing() const { return r32(SendMsg(CBM_ISLISTSHOWING, nullptr, nullptr)); }
+void GuiComboBox::_set_list_showing(ULONG show) { SendMsg(CBM_SHOWLIST, mp(show), nullptr); }
+BOOL GuiComboBox::SetHighlight(USHORT on) { return truth(SendMsg(CBM_HILITE, mp(ULONG(on)), nullptr)); }
 
 BOOL GuiComboBox::Create(const char* text, GuiWindow* parent, LONG x, LONG y, LONG cx, LONG cy, GuiWindow* owner,
                          GuiWindow* behind, ULONG id, void* presParams, Type type) {
-  static constexpr ULONG kinds[] = {0x1, 0x4, 0x2};  // simple, drop-down, drop-down list
+  static constexpr ULONG kinds[] = {CBS_SIMPLE, CBS_DROPDOWN, CBS_DROPDOWNLIST};
   const ULONG kind = unsigned(type) < 3 ? kinds[type] : kinds[0];
   return GuiWindow::Create(WC_COMBOBOX, text, WS_VISIBLE | WS_TABSTOP | kind, parent, x, y, cx, cy, owner, behind,
                            id, nullptr, presParams);

@@ -271,7 +271,8 @@ public:
     LONG stop = -1;
     LONG found_length = 0;
   };
-  static constexpr ULONG search_case_sensitive = 0x2, search_select_match = 0x1, search_change_all = 0x4;
+  static constexpr ULONG search_case_sensitive = MLFSEARCH_CASESENSITIVE, search_select_match = MLFSEARCH_SELECTMATCH,
+                         search_change_all = MLFSEARCH_CHANGEALL;
   // Finds `text` from the cursor on; true when found.
   virtual BOOL Search(const char* text, ULONG flags);
   // Replaces every occurrence of `text` by `replacement`.

@@ -568,6 +568,9 @@ MRESULT menu_proc(HWND, ULONG, MPARAM, MPARAM);
 MRESULT scrollbar_proc(HWND, ULONG, MPARAM, MPARAM);
 MRESULT container_proc(HWND, ULONG, MPARAM, MPARAM);
 MRESULT notebook_proc(HWND, ULONG, MPARAM, MPARAM);
+MRESULT listbox_proc(HWND, ULONG, MPARAM, MPARAM);
+MRESULT mle_proc(HWND, ULONG, MPARAM, MPARAM);
+MRESULT combo_proc(HWND, ULONG, MPARAM, MPARAM);
 
 void register_builtin_classes(Core& c) {
   auto add = [&](const char* name, PFNWP proc, ULONG style) {
@@ -587,6 +590,9 @@ void register_builtin_classes(Core& c) {
   add(WC_SCROLLBAR, scrollbar_proc, CS_SIZEREDRAW);
   add(WC_CONTAINER, container_proc, CS_SIZEREDRAW);
   add(WC_NOTEBOOK, notebook_proc, CS_SIZEREDRAW);
+  add(WC_LISTBOX, listbox_proc, CS_SIZEREDRAW);
+  add(WC_MLE, mle_proc, CS_SIZEREDRAW);
+  add(WC_COMBOBOX, combo_proc, CS_SIZEREDRAW);
 }
 
 }  // namespace zvx::pm

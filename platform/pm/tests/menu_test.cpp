@@ -4,6 +4,7 @@
 #include "platform/pm/core/core.h"
 #include "platform/pm/dialogs/template.h"
 #include "platform/pmharness.h"
+#include "platform/pm/tests/reference_picture.h"
 
 #include <gtest/gtest.h>
 
@@ -429,42 +430,13 @@ TEST(Clipboard, EntryFields) {
 namespace zvx {
 namespace {
 
-// The share of pixels that differ by more than a little in any channel.
-double differing(const pm::Surface& a, const pm::Surface& b) {
-  if (a.width != b.width || a.height != b.height) return 1.0;
-  std::size_t n = 0;
-  for (LONG r = 0; r < a.height; ++r)
-    for (LONG x = 0; x < a.width; ++x) {
-      std::uint32_t p = a.at(x, r), q = b.at(x, r);
-      for (int shift : {0, 8, 16})
-        if (std::abs(int((p >> shift) & 0xFF) - int((q >> shift) & 0xFF)) > 48) {
-          ++n;
-          break;
-        }
-    }
-  return double(n) / double(a.width * a.height);
-}
-
 // The form with its File menu open (a checked, a disabled item, a
 // separator, a mnemonic underlined in each) against the committed picture.
 // ZVX_UPDATE_REFERENCES=1 writes the picture instead.
 TEST_F(MenuTest, LooksAsTheReferencePicture) {
   harness::key(frame, 0, 'f', KC_ALT);
   harness::key(frame, VK_DOWN);
-  std::string shot = ::testing::TempDir() + "/zvx-menu-" + std::to_string(::getpid()) + ".png";
-  ASSERT_EQ(harness::picture(frame, shot), os::NO_ERROR);
-  std::string reference = std::string(ZVX_PM_REFERENCE_DIR) + "/menu_open.png";
-  if (const char* update = std::getenv("ZVX_UPDATE_REFERENCES"); update && *update == '1') {
-    pm::Surface s;
-    ASSERT_EQ(pm::read_png(shot, s), os::NO_ERROR);
-    ASSERT_EQ(pm::write_png(s, reference), os::NO_ERROR);
-  }
-  pm::Surface seen, wanted;
-  ASSERT_EQ(pm::read_png(shot, seen), os::NO_ERROR);
-  std::remove(shot.c_str());
-  ASSERT_EQ(pm::read_png(reference, wanted), os::NO_ERROR) << reference;
-  // Text may be drawn a little differently by another FreeType; shapes not.
-  EXPECT_LT(differing(seen, wanted), 0.02);
+  expect_reference_picture(frame, "menu_open");
   harness::key(frame, VK_ESC);
   harness::key(frame, VK_ESC);
 }
