@@ -1,9 +1,12 @@
 // Line-by-line search of 200 MB of text for a few typical patterns, counting
 // the matching lines, against std::regex (ECMAScript; \< and \> become \b, the
 // same on this text of letters, digits and punctuation).
-//   bench_regex FOLDER PATTERN...
+//   bench_regex FOLDER RUNS PATTERN...
 // writes FOLDER/text (the subject, for grep), FOLDER/counts (lines matched per
-// pattern) and FOLDER/ours (our seconds), and prints the std::regex line.
+// pattern) and FOLDER/ours (our median seconds over RUNS runs, one line per
+// pattern), and prints the std::regex line (std::regex timed once: it is slow).
+#include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <regex>
 #include <string>
@@ -63,13 +66,14 @@ void each_line(std::string_view text, F&& f) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 3) return 2;
+  if (argc < 4) return 2;
   const std::string folder = argv[1];
+  const int runs = std::max(1, std::atoi(argv[2]));
   const std::string text = make_text(200000000);
   std::ofstream(folder + "/text", std::ios::binary) << text;
-  std::ofstream counts(folder + "/counts");
+  std::ofstream counts(folder + "/counts"), times(folder + "/ours");
   double ours = 0, theirs = 0;
-  for (int i = 2; i < argc; ++i) {
+  for (int i = 3; i < argc; ++i) {
     const std::string pattern = argv[i];
     zvx::regexp re;
     if (const char* error = re.compile(pattern.data(), static_cast<unsigned>(pattern.size()), 0)) {
@@ -78,11 +82,21 @@ int main(int argc, char** argv) {
     }
     const std::regex peer(for_std(pattern));
     std::size_t our_count = 0, their_count = 0;
-    const double our_time = zvx::bench::time_of([&] {
-      each_line(text, [&](std::string_view line) {
-        our_count += re.compare(line.data(), static_cast<unsigned>(line.size()), 0) == 1;
-      });
-    });
+    std::vector<double> our_times;
+    for (int run = 0; run < runs; ++run) {
+      std::size_t count = 0;
+      our_times.push_back(zvx::bench::time_of([&] {
+        each_line(text, [&](std::string_view line) {
+          count += re.compare(line.data(), static_cast<unsigned>(line.size()), 0) == 1;
+        });
+      }));
+      if (run > 0 && count != our_count) {
+        std::fprintf(stderr, "regex: %s: %zu lines, then %zu\n", pattern.c_str(), our_count, count);
+        return 1;
+      }
+      our_count = count;
+    }
+    const double our_time = zvx::bench::median(our_times);
     const double their_time = zvx::bench::time_of([&] {
       each_line(text, [&](std::string_view line) { their_count += std::regex_search(line.begin(), line.end(), peer); });
     });
@@ -90,12 +104,12 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "regex: %s: %zu lines against std::regex's %zu\n", pattern.c_str(), our_count, their_count);
       return 1;
     }
-    std::fprintf(stderr, "  %-28s %9zu lines  ours %.3f s  std::regex %.3f s\n", pattern.c_str(), our_count, our_time,
+    std::fprintf(stderr, "  %-28s %9zu lines  ours %.3f s (median)  std::regex %.3f s\n", pattern.c_str(), our_count, our_time,
                  their_time);
     counts << our_count << '\n';
+    times << our_time << '\n';
     ours += our_time;
     theirs += their_time;
   }
-  std::ofstream(folder + "/ours") << ours << '\n';
   zvx::bench::report("regex", ours, "std::regex", theirs);
 }

@@ -1,22 +1,33 @@
 # Search of 200 MB of text, line by line, for a few typical patterns: against
 # std::regex in process, then against grep -E -c over the same text. Each
-# pattern must count the same lines in all three.
+# pattern must count the same lines in all three. Our time and grep's are
+# each the median of RUNS runs, per pattern; the ratio line sums those.
 patterns=('Holmes' '[A-Z][a-z]+ing' '(cat|dog|bird)s? (ran|sat)' '[0-9]+\.[0-9]+' '\<[a-z]+ed\>' '^[A-Z].*door\.$')
 measure() {
-  "$BIN/bench_regex" "$WORK" "${patterns[@]}" || return 1
-  local t0 t1 i=0 count
-  local -a expected
+  "$BIN/bench_regex" "$WORK" "$RUNS" "${patterns[@]}" || return 1
+  local t0 t1 i=0 run count grep_median ours_total=0 grep_total=0
+  local -a expected ours times
   mapfile -t expected < "$WORK/counts"
-  t0=$(date +%s.%N)
+  mapfile -t ours < "$WORK/ours"
   for pattern in "${patterns[@]}"; do
-    count=$(LC_ALL=C grep -E -c -e "$pattern" "$WORK/text" || true)
-    if [[ $count != "${expected[i]}" ]]; then
-      echo "regex: grep -E counts $count lines for $pattern, we ${expected[i]}" >&2
-      return 1
-    fi
+    times=()
+    for ((run = 0; run < RUNS; run++)); do
+      t0=$(date +%s.%N)
+      count=$(LC_ALL=C grep -E -c -e "$pattern" "$WORK/text" || true)
+      t1=$(date +%s.%N)
+      if [[ $count != "${expected[i]}" ]]; then
+        echo "regex: grep -E counts $count lines for $pattern, we ${expected[i]}" >&2
+        return 1
+      fi
+      times+=("$(echo "$t1 - $t0" | bc -l)")
+    done
+    grep_median=$(printf '%s\n' "${times[@]}" | median)
+    awk -v n="$pattern" -v o="${ours[i]}" -v p="$grep_median" \
+      'BEGIN { printf "  %-28s ours %.3f s  grep -E %.3f s  ratio %.3f\n", n, o, p, (p > 0 ? o / p : 0) }' >&2
+    ours_total=$(awk -v a="$ours_total" -v b="${ours[i]}" 'BEGIN { print a + b }')
+    grep_total=$(awk -v a="$grep_total" -v b="$grep_median" 'BEGIN { print a + b }')
     i=$((i + 1))
   done
-  t1=$(date +%s.%N)
-  awk -v o="$(cat "$WORK/ours")" -v p="$(echo "$t1 - $t0" | bc -l)" \
+  awk -v o="$ours_total" -v p="$grep_total" \
     'BEGIN { printf "regex-grep: ratio %.3f (ours %.3f s, grep -E %.3f s)\n", (p > 0 ? o / p : 0), o, p }'
 }
