@@ -95,6 +95,9 @@ struct regexp_program {
   // of bytes a match can start with (65536 bits), else empty.
   std::vector<std::uint64_t> pairs;
   unsigned char first[32] = {};
+  // The same set, one byte per value, for the search's skip loop.
+  unsigned char starts[256] = {};
+  bool every_start = false;  // every byte can start a match
   std::vector<std::uint32_t> node_index;  // node offset -> node number
   std::uint32_t node_count = 0;
   // A literal every match contains (empty: none known); a subject without
@@ -502,6 +505,9 @@ void compute_first(regexp_program& program) {
   if (count != 1) program.only_first = -1;
   program.anchored = code[program.next(0)] == BOL;
   program.word_start = code[program.next(0)] == STARW;
+  program.every_start = count == 256 && !program.word_start;
+  for (unsigned b = 0; b < 256; ++b)
+    program.starts[b] = in_set(first, static_cast<unsigned char>(b));
 }
 
 void index_nodes(regexp_program& program) {
@@ -619,8 +625,8 @@ class Matcher {
         if (program_.only_first >= 0) {
           const void* found = std::memchr(text_ + s, program_.only_first, length_ - s);
           s = found ? static_cast<std::uint32_t>(static_cast<const unsigned char*>(found) - text_) : length_;
-        } else {
-          while (s < length_ && !in_set(program_.first, text_[s])) ++s;
+        } else if (!program_.every_start) {
+          s = next_start(s);
         }
       }
       if (!program_.pairs.empty()) {
@@ -663,6 +669,28 @@ class Matcher {
       ++p;
     }
     return false;
+  }
+  // The first position from s on whose byte can start a match (and, for a
+  // pattern that starts at a word start, that is one), or the subject's end.
+  std::uint32_t next_start(std::uint32_t s) const {
+    const unsigned char* t = text_ + s;
+    const unsigned char* const end = text_ + length_;
+    const unsigned char* const starts = program_.starts;
+    if (!program_.word_start) {
+      while (t < end && !starts[*t]) ++t;
+      return static_cast<std::uint32_t>(t - text_);
+    }
+    // Inside a run of letters no position is a word start: step over it.
+    while (t < end) {
+      if (_Ctype[*t] & ctype_letter) {
+        if (starts[*t] && (t == text_ || !(_Ctype[t[-1]] & ctype_letter))) break;
+        ++t;
+        while (t < end && (_Ctype[*t] & ctype_letter)) ++t;
+        continue;
+      }
+      ++t;
+    }
+    return static_cast<std::uint32_t>(t - text_);
   }
   bool letter_at(std::uint32_t p) const { return p < length_ && (_Ctype[text_[p]] & ctype_letter); }
   bool push(const Frame& frame) {
