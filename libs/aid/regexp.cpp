@@ -1,6 +1,9 @@
 #include "aid/regexp.h"
 
 #include <algorithm>
+#include <array>
+#include <atomic>
+#include <map>
 #include <cstring>
 #include <cwchar>
 #include <cwctype>
@@ -87,6 +90,8 @@ struct regexp_program {
   std::uint32_t allocated = 0;
   std::uint32_t groups = 0;  // groups opened, group 0 included
   std::uint32_t loops = 0;   // ITER/CHECK loop numbers handed out
+  // Tells the per-thread automata of different programs apart.
+  std::uint64_t id = 0;
   bool ignore_case = false;
   bool anchored = false;     // every match starts with BOL
   bool word_start = false;   // every match starts with STARW
@@ -594,9 +599,106 @@ void find_shortcuts(regexp_program& program) {
     if (rank(program.required[i]) > rank(program.required[program.required_probe])) program.required_probe = i;
 }
 
+class Matcher;
+
+// Whether a subject holds a match at all, answered by an automaton built
+// lazily over the program: each state is the set of places in the program
+// the search can be at (in every partial match at once) plus what the
+// assertions need to know of the byte before (a letter or not, the subject's
+// start). Each byte of the subject then costs one table look-up, whatever the
+// pattern. The states are built as the subjects need them and kept per thread
+// (a few programs at a time), so searches from several threads never share
+// them. Used only where no groups are wanted and the pattern repeats no
+// group; a search that would need too many states is left to the matcher
+// (and after a few of those, every search with that program on the thread).
+class Automaton {
+ public:
+  static constexpr int undecided = -3;
+  static int search(Matcher& matcher);
+
+ private:
+  // A place: a node, and for a literal the index of its next byte; for a
+  // repetition 0 is its entry and 1 its loop (for "+": after one pass),
+  // 2 the repeated node about to consume.
+  using Place = std::uint64_t;
+  static Place place(std::uint32_t node, std::uint32_t index) { return std::uint64_t{node} << 32 | index; }
+  static std::uint32_t node_of(Place p) { return static_cast<std::uint32_t>(p >> 32); }
+  static std::uint32_t index_of(Place p) { return static_cast<std::uint32_t>(p); }
+
+  // Entries of the table besides state numbers.
+  static constexpr std::int32_t unknown = -1, matched = -2, too_many = -3;
+  static constexpr std::size_t max_states = 1024;  // 1 KiB of table each
+  static constexpr int max_overflows = 3;
+
+  struct State {
+    std::vector<Place> places;  // sorted
+    bool line_start = false, after_letter = false;
+    std::int8_t at_end = -1;  // whether the subject ending here holds a match (-1: not worked out)
+  };
+  // What the assertions see at a position.
+  struct Context {
+    bool line_start, after_letter, at_end, before_letter;
+  };
+
+  const regexp_program* program_ = nullptr;
+  std::uint64_t id_ = 0;
+  std::vector<State> states_;
+  // The state after each byte: 256 entries per state (unknown: not built yet).
+  std::vector<std::int32_t> next_;
+  std::map<std::vector<Place>, std::int32_t> index_;
+  int overflows_ = 0;  // searches that needed too many states
+  // States 0 and 1: nothing under way, after a non-letter and after a letter;
+  // state 2: the start of a subject that begins a line.
+  static constexpr std::int32_t idle_count = 2, subject_start = 2;
+
+  static Automaton* for_program(const regexp_program& program);
+  void reset(const regexp_program& program) {
+    program_ = &program;
+    id_ = program.id;
+    overflows_ = 0;
+    forget();
+  }
+  void forget() {
+    states_.clear();
+    next_.clear();
+    index_.clear();
+    state_of({}, false, false);
+    state_of({}, false, true);
+    state_of({}, true, false);
+  }
+  // The state of these places and flags, or too_many.
+  std::int32_t state_of(std::vector<Place>&& places, bool line_start, bool after_letter) {
+    places.push_back(~std::uint64_t{0} - (line_start ? 2 : 0) - (after_letter ? 1 : 0));
+    const auto found = index_.find(places);
+    if (found != index_.end()) return found->second;
+    if (states_.size() >= max_states) return too_many;
+    const auto number = static_cast<std::int32_t>(states_.size());
+    State state;
+    state.places.assign(places.begin(), places.end() - 1);
+    state.line_start = line_start;
+    state.after_letter = after_letter;
+    states_.push_back(std::move(state));
+    next_.resize(next_.size() + 256, unknown);
+    index_.emplace(std::move(places), number);
+    return number;
+  }
+
+  // Follows the places that consume nothing from `from` in this context:
+  // adds the places that consume a byte to `out`; true when the end of the
+  // program (a match) is reached.
+  bool close(Place from, const Context& context, std::vector<Place>& out, std::vector<Place>& seen) const;
+  bool closure(const State& state, const Context& context, std::vector<Place>& consuming) const;
+  bool accepts(Place place, unsigned char c) const;
+  // The state after byte c, `matched` or too_many; kept in the table.
+  std::int32_t step(std::int32_t from, unsigned char c);
+  bool ends_in_match(std::int32_t at);
+};
+
 // One search of a subject: depth-first over the program, with the choices
 // still open and the values to restore on the way back kept on a heap stack.
 class Matcher {
+  friend class Automaton;
+
  public:
   Matcher(const regexp_program& program, const unsigned char* text, std::uint32_t length, unsigned flags,
           subexp* groups)
@@ -619,6 +721,15 @@ class Matcher {
       search_number_ = 1;
     }
     if (!program_.required.empty() && !contains_required()) return 0;
+    if (!groups_ && program_.loops == 0) {
+      int result;
+      try {
+        result = Automaton::search(*this);
+      } catch (const std::bad_alloc&) {
+        return -1;
+      }
+      if (result != Automaton::undecided) return result;
+    }
     for (std::uint32_t s = 0;; ++s) {
       if (program_.anchored && s > 0) return 0;
       if (s < length_) {
@@ -1001,6 +1112,168 @@ class Matcher {
 
 thread_local Matcher::Kept Matcher::kept_;
 
+bool is_letter(unsigned char c) { return _Ctype[c] & ctype_letter; }
+
+Automaton* Automaton::for_program(const regexp_program& program) {
+  constexpr std::size_t slots = 4;
+  thread_local std::array<Automaton, slots> automata;
+  thread_local std::size_t next_slot = 0;
+  for (Automaton& automaton : automata)
+    if (automaton.id_ == program.id && automaton.program_ == &program) return &automaton;
+  Automaton& automaton = automata[next_slot];
+  next_slot = (next_slot + 1) % slots;
+  automaton.reset(program);
+  return &automaton;
+}
+
+bool Automaton::close(Place from, const Context& context, std::vector<Place>& out, std::vector<Place>& seen) const {
+  std::vector<Place> work{from};
+  bool match = false;
+  auto go = [&](std::uint32_t node) {
+    if (node == none)
+      match = true;
+    else
+      work.push_back(place(node, 0));
+  };
+  while (!work.empty()) {
+    const Place at = work.back();
+    work.pop_back();
+    if (std::find(seen.begin(), seen.end(), at) != seen.end()) continue;
+    seen.push_back(at);
+    const std::uint32_t node = node_of(at);
+    const unsigned char* code = program_->code.get() + node;
+    const std::uint32_t next = program_->next(node);
+    switch (code[0]) {
+      case NOTHING:
+      case OPEN:
+      case CLOSE: go(next); break;
+      case BOL:
+        if (context.line_start) go(next);
+        break;
+      case EOL:
+        if (context.at_end) go(next);
+        break;
+      case STARW:
+        if (context.before_letter && !context.after_letter) go(next);
+        break;
+      case ENDW:
+        if (context.after_letter && !context.before_letter) go(next);
+        break;
+      case BRANCH:
+        go(next);
+        go(node + header);
+        break;
+      case STAR:
+      case PLUS:
+        out.push_back(place(node, 2));
+        if (code[0] == STAR || index_of(at) == 1) go(next);
+        break;
+      default: out.push_back(at); break;  // consumes a byte
+    }
+  }
+  return match;
+}
+
+bool Automaton::closure(const State& state, const Context& context, std::vector<Place>& consuming) const {
+  std::vector<Place> seen;
+  bool match = false;
+  for (const Place at : state.places) match |= close(at, context, consuming, seen);
+  if (!program_->anchored || state.line_start) match |= close(place(0, 0), context, consuming, seen);
+  return match;
+}
+
+bool Automaton::accepts(Place at, unsigned char c) const {
+  std::uint32_t node = node_of(at);
+  const unsigned char* code = program_->code.get();
+  if (code[node] == STAR || code[node] == PLUS) node += header;  // the repeated node
+  const unsigned char* operand = code + node + header;
+  switch (code[node]) {
+    case DOT: return true;
+    case ANYOF: return in_set(operand, c);
+    case ANYBUT: return !in_set(operand, c);
+    case EXACTLY: {
+      const unsigned char literal = operand[4 + (code[node_of(at)] == EXACTLY ? index_of(at) : 0)];
+      return program_->ignore_case ? _Clower[c] == _Clower[literal] : c == literal;
+    }
+    default: return false;
+  }
+}
+
+std::int32_t Automaton::step(std::int32_t from, unsigned char c) {
+  const State& state = states_[from];
+  std::vector<Place> consuming, after;
+  const Context context{state.line_start, state.after_letter, false, is_letter(c)};
+  if (closure(state, context, consuming)) return next_[std::size_t{256} * from + c] = matched;
+  const unsigned char* code = program_->code.get();
+  for (const Place at : consuming) {
+    if (!accepts(at, c)) continue;
+    const std::uint32_t node = node_of(at);
+    std::uint32_t next;
+    if (code[node] == STAR || code[node] == PLUS) {
+      after.push_back(place(node, 1));
+      continue;
+    }
+    if (code[node] == EXACTLY && index_of(at) + 1 < read32(code + node + header)) {
+      after.push_back(place(node, index_of(at) + 1));
+      continue;
+    }
+    next = program_->next(node);
+    if (next == none) return next_[std::size_t{256} * from + c] = matched;
+    after.push_back(place(next, 0));
+  }
+  std::sort(after.begin(), after.end());
+  after.erase(std::unique(after.begin(), after.end()), after.end());
+  const std::int32_t to = state_of(std::move(after), false, is_letter(c));
+  if (to != too_many) next_[std::size_t{256} * from + c] = to;
+  return to;
+}
+
+bool Automaton::ends_in_match(std::int32_t at) {
+  State& state = states_[at];
+  if (state.at_end < 0) {
+    std::vector<Place> consuming;
+    state.at_end = closure(state, {state.line_start, state.after_letter, true, false}, consuming);
+  }
+  return state.at_end;
+}
+
+int Automaton::search(Matcher& matcher) {
+  Automaton& automaton = *for_program(matcher.program_);
+  const regexp_program& program = matcher.program_;
+  const unsigned char* const text = matcher.text_;
+  const std::uint32_t length = matcher.length_;
+  if (automaton.overflows_ >= max_overflows) return undecided;
+  std::int32_t state = matcher.line_start_ ? subject_start : 0;
+  const std::int32_t* next = automaton.next_.data();
+  for (std::uint32_t p = 0; p < length; ++p) {
+    if (state < idle_count) {
+      // Nothing under way: on to the next byte a match can start with.
+      if (program.anchored) return 0;
+      if (program.only_first >= 0) {
+        const void* found = std::memchr(text + p, program.only_first, length - p);
+        p = found ? static_cast<std::uint32_t>(static_cast<const unsigned char*>(found) - text) : length;
+      } else if (!program.every_start) {
+        p = matcher.next_start(p);
+      }
+      state = p > 0 && is_letter(text[p - 1]);
+      if (p >= length) break;
+    }
+    std::int32_t to = next[std::size_t{256} * state + text[p]];
+    if (to == unknown) {
+      to = automaton.step(state, text[p]);
+      next = automaton.next_.data();
+    }
+    if (to == matched) return 1;
+    if (to == too_many) {
+      automaton.forget();  // start afresh next time
+      ++automaton.overflows_;
+      return undecided;
+    }
+    state = to;
+  }
+  return automaton.ends_in_match(state) ? 1 : 0;
+}
+
 void write_byte(std::ostream& out, unsigned char b) {
   static const char digits[] = "0123456789abcdef";
   out << "\\x" << digits[b >> 4] << digits[b & 15];
@@ -1028,6 +1301,8 @@ const char* regexp::compile(const char*& end, const char* pattern, unsigned leng
     compute_first(*program);
     index_nodes(*program);
     find_shortcuts(*program);
+    static std::atomic<std::uint64_t> programs{0};
+    program->id = ++programs;
   } catch (const std::bad_alloc&) {
     return out_of_memory;
   }
