@@ -1249,11 +1249,20 @@ int Automaton::search(Matcher& matcher) {
     if (state < idle_count) {
       // Nothing under way: on to the next byte a match can start with.
       if (program.anchored) return 0;
-      if (program.only_first >= 0) {
-        const void* found = std::memchr(text + p, program.only_first, length - p);
-        p = found ? static_cast<std::uint32_t>(static_cast<const unsigned char*>(found) - text) : length;
-      } else if (!program.every_start) {
-        p = matcher.next_start(p);
+      for (;; ++p) {
+        if (program.only_first >= 0) {
+          const void* found = std::memchr(text + p, program.only_first, length - p);
+          p = found ? static_cast<std::uint32_t>(static_cast<const unsigned char*>(found) - text) : length;
+        } else if (!program.every_start) {
+          p = matcher.next_start(p);
+        }
+        if (program.pairs.empty() || p >= length) break;
+        if (p + 1 >= length) {  // no room for the two bytes every match starts with
+          p = length;
+          break;
+        }
+        const unsigned pair = unsigned{text[p]} << 8 | text[p + 1];
+        if (program.pairs[pair >> 6] >> (pair & 63) & 1) break;
       }
       state = p > 0 && is_letter(text[p - 1]);
       if (p >= length) break;
