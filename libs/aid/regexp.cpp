@@ -13,6 +13,10 @@
 
 #include "rtl/locale.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace zvx {
 
 // The compiled program is a sequence of nodes: an opcode byte, a signed 32-bit
@@ -102,6 +106,10 @@ struct regexp_program {
   unsigned char first[32] = {};
   // The same set, one byte per value, for the search's skip loop.
   unsigned char starts[256] = {};
+  // The same set as up to three ranges of bytes (first, last), for skipping
+  // sixteen bytes at a time; start_range_count 0 when it takes more.
+  unsigned char start_ranges[3][2] = {};
+  unsigned start_range_count = 0;
   bool every_start = false;  // every byte can start a match
   std::vector<std::uint32_t> node_index;  // node offset -> node number
   std::uint32_t node_count = 0;
@@ -513,6 +521,19 @@ void compute_first(regexp_program& program) {
   program.every_start = count == 256 && !program.word_start;
   for (unsigned b = 0; b < 256; ++b)
     program.starts[b] = in_set(first, static_cast<unsigned char>(b));
+  program.start_range_count = 0;
+  for (unsigned b = 0, ranges = 0; b < 256; ++b) {
+    if (!program.starts[b] || (b > 0 && program.starts[b - 1])) continue;
+    unsigned last = b;
+    while (last < 255 && program.starts[last + 1]) ++last;
+    if (++ranges > 3) {
+      program.start_range_count = 0;
+      break;
+    }
+    program.start_ranges[ranges - 1][0] = static_cast<unsigned char>(b);
+    program.start_ranges[ranges - 1][1] = static_cast<unsigned char>(last);
+    program.start_range_count = ranges;
+  }
 }
 
 void index_nodes(regexp_program& program) {
@@ -788,6 +809,27 @@ class Matcher {
     const unsigned char* const end = text_ + length_;
     const unsigned char* const starts = program_.starts;
     if (!program_.word_start) {
+#if defined(__SSE2__)
+      // x lies in [first, last] when min(x - first, last - first) == x - first
+      // (bytes without sign, wrapping).
+      if (const unsigned n = program_.start_range_count) {
+        __m128i low[3], span[3];
+        for (unsigned k = 0; k < n; ++k) {
+          low[k] = _mm_set1_epi8(static_cast<char>(program_.start_ranges[k][0]));
+          span[k] = _mm_set1_epi8(static_cast<char>(program_.start_ranges[k][1] - program_.start_ranges[k][0]));
+        }
+        for (; end - t >= 16; t += 16) {
+          const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t));
+          __m128i hit = _mm_setzero_si128();
+          for (unsigned k = 0; k < n; ++k) {
+            const __m128i offset = _mm_sub_epi8(x, low[k]);
+            hit = _mm_or_si128(hit, _mm_cmpeq_epi8(_mm_min_epu8(offset, span[k]), offset));
+          }
+          if (const int mask = _mm_movemask_epi8(hit))
+            return static_cast<std::uint32_t>(t - text_) + static_cast<std::uint32_t>(__builtin_ctz(mask));
+        }
+      }
+#endif
       while (t < end && !starts[*t]) ++t;
       return static_cast<std::uint32_t>(t - text_);
     }
