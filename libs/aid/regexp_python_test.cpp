@@ -213,7 +213,12 @@ TEST(RegexpPythonTest, MatchWithoutGroupsAgreesWithTheFullSearch) {
     regexp re;
     if (re.compile(pattern.data(), static_cast<unsigned>(pattern.size()), maker.pick(4) ? 0 : regexp::ignore_case))
       continue;
-    for (int k = 0; k < 6; ++k) check(re, pattern, maker.subject(), k % 2 ? regexp::not_at_start : 0);
+    for (int k = 0; k < 6; ++k) {
+      std::string text = maker.subject();
+      if (k >= 4)  // long enough for the search's wider steps
+        for (int n = 0; n < 8; ++n) text += maker.subject();
+      check(re, pattern, text, k % 2 ? regexp::not_at_start : 0);
+    }
   }
   // More states than are kept: the search still answers.
   const std::string many = "[ab]*a[ab][ab][ab][ab][ab][ab][ab][ab][ab][ab][ab][ab]c";
