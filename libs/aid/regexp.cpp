@@ -731,16 +731,6 @@ class Matcher {
   }
 
   int search() {
-    try {
-      loops_.assign(program_.loops, 0);
-      if (spent_runs_.size() < program_.node_count) spent_runs_.resize(program_.node_count);
-    } catch (const std::bad_alloc&) {
-      return -1;
-    }
-    if (++search_number_ == 0) {  // the numbers wrapped: forget every old record
-      std::fill(spent_runs_.begin(), spent_runs_.end(), SpentRun{});
-      search_number_ = 1;
-    }
     if (!program_.required.empty() && !contains_required()) return 0;
     if (!groups_ && program_.loops == 0) {
       int result;
@@ -750,6 +740,16 @@ class Matcher {
         return -1;
       }
       if (result != Automaton::undecided) return result;
+    }
+    try {
+      loops_.assign(program_.loops, 0);
+      if (spent_runs_.size() < program_.node_count) spent_runs_.resize(program_.node_count);
+    } catch (const std::bad_alloc&) {
+      return -1;
+    }
+    if (++search_number_ == 0) {  // the numbers wrapped: forget every old record
+      std::fill(spent_runs_.begin(), spent_runs_.end(), SpentRun{});
+      search_number_ = 1;
     }
     for (std::uint32_t s = 0;; ++s) {
       if (program_.anchored && s > 0) return 0;
