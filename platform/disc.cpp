@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <linux/fs.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -67,41 +68,54 @@ APIRET Disc::open(std::uint32_t number) {
   std::uint32_t heads = 255, sectors = 63;
   if (const char* setting = std::getenv((disc_variable(number) + "_GEOMETRY").c_str()))
     if (!parse_geometry(setting, heads, sectors)) return ERROR_INVALID_PARAMETER;
+  return open_named(path, heads, sectors, false);
+}
 
-  // The variable names the disc, so a link to an image or a device is
-  // followed; what it leads to is checked on the open handle. O_NONBLOCK
-  // keeps a FIFO from hanging the open.
-  int fd = ::open(path, O_RDWR | O_CLOEXEC | O_NONBLOCK);
+APIRET Disc::open_path(const char* path) {
+  close();
+  if (!path || !*path) return ERROR_INVALID_NAME;
+  const APIRET rc = open_named(path, 255, 63, true);
+  if (rc == NO_ERROR && write_protected_) {
+    close();
+    return ERROR_WRITE_PROTECT;
+  }
+  return rc;
+}
+
+APIRET Disc::open_named(const char* path, std::uint32_t heads, std::uint32_t sectors, bool volume) {
+  // The name is followed when it is a link to an image or a device; what it
+  // leads to is checked on the open handle. O_NONBLOCK keeps a FIFO from
+  // hanging the open. A block device opened for a volume is opened
+  // exclusively, which fails while it is mounted or opened so elsewhere.
+  const int exclusive = volume && real_discs_allowed() ? O_EXCL : 0;
+  int fd = ::open(path, O_RDWR | O_CLOEXEC | O_NONBLOCK | exclusive);
   bool write_protected = false;
   if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM)) {
-    fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | exclusive);
     write_protected = true;
   }
-  if (fd < 0) return errno == EISDIR ? ERROR_NOT_REGULAR_FILE : last_error();
+  if (fd < 0) return errno == EISDIR ? ERROR_NOT_REGULAR_FILE : errno == EBUSY ? ERROR_SHARING_VIOLATION : last_error();
 
-  struct stat st;
-  if (::fstat(fd, &st) != 0) {
-    const APIRET rc = last_error();
+  auto fail = [&](APIRET rc) {
     ::close(fd);
     return rc;
-  }
+  };
+  struct stat st;
+  if (::fstat(fd, &st) != 0) return fail(last_error());
   std::uint64_t size = 0;
   if (S_ISREG(st.st_mode)) {
     size = static_cast<std::uint64_t>(st.st_size);
     // The image's own mode decides, whoever runs the program.
     if (!(st.st_mode & S_IWUSR)) write_protected = true;
   } else if (S_ISBLK(st.st_mode) && real_discs_allowed()) {
-    if (::ioctl(fd, BLKGETSIZE64, &size) != 0) {
-      const APIRET rc = last_error();
-      ::close(fd);
-      return rc;
-    }
+    if (::ioctl(fd, BLKGETSIZE64, &size) != 0) return fail(last_error());
     int read_only = 0;
     if (::ioctl(fd, BLKROGET, &read_only) == 0 && read_only) write_protected = true;
   } else {
-    ::close(fd);
-    return ERROR_NOT_REGULAR_FILE;
+    return fail(ERROR_NOT_REGULAR_FILE);
   }
+  if (volume && ::flock(fd, LOCK_EX | LOCK_NB) != 0)
+    return fail(errno == EWOULDBLOCK ? ERROR_SHARING_VIOLATION : last_error());
   ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
 
   fd_ = fd;

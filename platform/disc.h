@@ -41,6 +41,13 @@ class Disc {
   // block device that is not allowed), ERROR_INVALID_PARAMETER for a
   // malformed geometry setting.
   APIRET open(std::uint32_t number);
+  // Opens a volume or an image named by the user, for reading and writing,
+  // and locks it (an exclusive lock) for as long as it is open, so that no
+  // second editor writes it meanwhile: a regular file, or, where real discs
+  // are allowed, a block device, which is also opened exclusively (not while
+  // it is mounted). A lock held elsewhere is ERROR_SHARING_VIOLATION; an
+  // image without write permission is ERROR_WRITE_PROTECT.
+  APIRET open_path(const char* path);
   void close();
 
   const DiscGeometry& geometry() const { return geometry_; }
@@ -54,6 +61,7 @@ class Disc {
   APIRET write_sector(std::uint64_t sector, const void* buffer);
 
  private:
+  APIRET open_named(const char* path, std::uint32_t heads, std::uint32_t sectors, bool volume);
   int fd_ = -1;
   bool write_protected_ = false;
   DiscGeometry geometry_;

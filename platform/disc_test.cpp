@@ -118,5 +118,33 @@ TEST_F(DiscTest, OnlyRegularFilesAreImages) {
   }
 }
 
+TEST_F(DiscTest, NamedVolumesAreLockedWhileOpenAndMustBeWritable) {
+  const std::string path = image("volume.img", 2);
+  const std::string locked = image("locked.img", 2);
+  ::chmod(locked.c_str(), 0444);
+  const std::string fifo = scratch / "fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  Disc first;
+  ASSERT_EQ(first.open_path(path.c_str()), NO_ERROR);
+  EXPECT_EQ(first.geometry().sectors, 2u);
+  const struct {
+    std::string path;
+    APIRET rc;
+  } cases[] = {
+      {path, ERROR_SHARING_VIOLATION},  // a second editor while the first holds it
+      {locked, ERROR_WRITE_PROTECT},
+      {fifo, ERROR_NOT_REGULAR_FILE},
+      {scratch / "missing.img", ERROR_FILE_NOT_FOUND},
+      {"", ERROR_INVALID_NAME},
+  };
+  for (const auto& c : cases) {
+    Disc disc;
+    EXPECT_EQ(disc.open_path(c.path.c_str()), c.rc) << c.path;
+  }
+  first.close();
+  Disc again;
+  EXPECT_EQ(again.open_path(path.c_str()), NO_ERROR);
+}
+
 }  // namespace
 }  // namespace zvx::os

@@ -105,6 +105,7 @@ APIRET query_file_status(FileHandle handle, FileStatus& status) {
   status.write = {st.st_mtim.tv_sec, static_cast<std::uint32_t>(st.st_mtim.tv_nsec)};
   status.device = (static_cast<std::uint64_t>(major(st.st_dev)) << 32) | minor(st.st_dev);
   status.inode = st.st_ino;
+  status.links = st.st_nlink;
   return NO_ERROR;
 }
 
@@ -991,11 +992,16 @@ APIRET replace_entry(DirHandle dir, const char* name, const ReplaceRules& rules,
 
   // Created with 0666 so that the umask applies to a new file, as it would
   // with a plain create; `fill` sets the final permission bits.
+  // The temporary's name starts with at most the first 100 bytes of the
+  // target's own name, so that it fits wherever the target's name fits.
   static std::atomic<unsigned> serial{0};
+  const char* leaf = std::strrchr(name, '/');
+  const std::size_t leaf_start = leaf ? static_cast<std::size_t>(leaf - name) + 1 : 0;
+  const std::string stem = std::string(name).substr(0, leaf_start + 100);
   std::string temporary;
   int fd = -1;
   for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
-    temporary = std::string(name) + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(serial++);
+    temporary = stem + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(serial++);
     fd = ::openat(dir, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0 && errno != EEXIST) {
       if (errno == ENOENT && dir == current_directory) return missing_entry(name);
@@ -1078,10 +1084,6 @@ APIRET open_source(DirHandle dir, const char* name, bool directory, int& fd) {
   return NO_ERROR;
 }
 
-std::uint64_t device_number(dev_t dev) {
-  return static_cast<std::uint64_t>(major(dev)) << 32 | minor(dev);
-}
-
 }  // namespace
 
 APIRET replace_file(const char* path, const void* data, std::size_t size) {
@@ -1093,15 +1095,11 @@ APIRET replace_file(const char* path, const void* data, std::size_t size) {
 
 APIRET copy_file(DirHandle from, const char* name, DirHandle to, const char* to_name, APIRET& attribute_error) {
   attribute_error = NO_ERROR;
+  // A link, FIFO or device at the source is refused before anything opens it.
   int source = -1;
-  if (APIRET rc = open_source(from, name, false, source)) return rc;
+  if (APIRET rc = open_entry(from, name, {.access = Access::read}, source)) return rc;
   struct stat st;
   APIRET rc = ::fstat(source, &st) == 0 ? NO_ERROR : last_error();
-  if (rc == NO_ERROR && !S_ISREG(st.st_mode)) rc = ERROR_NOT_REGULAR_FILE;
-  if (rc == NO_ERROR) {
-    const int flags = ::fcntl(source, F_GETFL);
-    if (flags < 0 || ::fcntl(source, F_SETFL, flags & ~O_NONBLOCK) != 0) rc = last_error();
-  }
   if (rc == NO_ERROR) {
     advise_sequential(source);
     // Like a plain copy, the new contents are not flushed to the disc one by
@@ -1162,13 +1160,6 @@ APIRET open_entry(DirHandle dir, const char* name, const OpenRequest& request, F
   return finish_open(fd, plain, handle);
 }
 
-APIRET identify_file(FileHandle handle, OpenFileIdentity& identity) {
-  struct stat st;
-  if (::fstat(handle, &st) != 0) return last_error();
-  identity = {device_number(st.st_dev), st.st_ino, st.st_nlink, static_cast<std::uint64_t>(st.st_size)};
-  return NO_ERROR;
-}
-
 APIRET directory_contains(DirHandle outer, DirHandle inner, bool& contains) {
   contains = false;
   struct stat top;
@@ -1182,7 +1173,9 @@ APIRET directory_contains(DirHandle outer, DirHandle inner, bool& contains) {
       contains = true;
       break;
     }
-    const int parent = ::openat(fd, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    // O_PATH needs no read permission on the parent: a folder below one
+    // that may only be passed through is still told apart.
+    const int parent = ::openat(fd, "..", O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (parent < 0) return fail_and_close(fd, last_error());
     struct stat up;
     const bool at_root = ::fstat(parent, &up) == 0 && up.st_dev == here.st_dev && up.st_ino == here.st_ino;

@@ -103,6 +103,7 @@ struct FileStatus {
   std::uint16_t write_date = 0, write_time = 0;
   std::uint32_t ea_size = 0;  // size of the extended-attribute list, where asked for
   std::uint64_t device = 0, inode = 0;
+  std::uint64_t links = 0;  // names of the file; only query_file_status tells
 };
 
 struct DirectoryEntry {
@@ -121,7 +122,8 @@ APIRET open_subdirectory(DirHandle parent, const char* name, DirHandle& handle);
 // `name` itself is refused (ERROR_TOO_MANY_LINKS).
 APIRET open_file_at(DirHandle dir, const char* name, const OpenRequest& request, FileHandle& handle);
 // Deleting an entry of an open directory: delete_entry, below.
-// Size, write time, device and inode of an open file.
+// Size, write time, device and inode of an open file, and the number of
+// names it has.
 APIRET query_file_status(FileHandle handle, FileStatus& status);
 APIRET close_directory(DirHandle handle);
 
@@ -264,15 +266,6 @@ APIRET delete_entry(DirHandle dir, const char* name, bool directory = false);
 // Opens the regular file `name` of an open folder for its contents: a link,
 // FIFO or device there is refused before anything opens it (never created).
 APIRET open_entry(DirHandle dir, const char* name, const OpenRequest& request, FileHandle& handle);
-
-// What an open file is: the device and inode numbers (as FileStatus gives
-// them), the number of names it has, its size.
-struct OpenFileIdentity {
-  std::uint64_t device = 0, inode = 0;
-  std::uint64_t links = 0;
-  std::uint64_t size = 0;
-};
-APIRET identify_file(FileHandle handle, OpenFileIdentity& identity);
 
 // Whether the folder `inner` is `outer` or lies somewhere below it.
 APIRET directory_contains(DirHandle outer, DirHandle inner, bool& contains);

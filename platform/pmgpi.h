@@ -80,6 +80,8 @@ os::APIRET write_png(const Surface& surface, const std::string& path);
 os::APIRET read_png(const std::string& path, Surface& surface);
 // The same from the bytes of a PNG file (resources embedded in a program).
 os::APIRET decode_png(const std::string& bytes, Surface& surface);
+// Keeps a copy of the pixels (scaled to cx by cy when not 0) as a bitmap.
+LHANDLE create_bitmap(const Surface& pixels, LONG cx = 0, LONG cy = 0);
 
 }  // namespace zvx::pm
 
@@ -295,5 +297,17 @@ std::vector<std::string> pm_wrap_text(LONG points, ULONG style, std::string_view
 // DT_WORDBREAK cut the line); count -1 means up to the terminating 0.
 LONG WinDrawText(HPS hps, LONG count, const char* text, RECTL* rect, LONG fore, LONG back,
                  ULONG flags);
+
+// --- Bitmaps -----------------------------------------------------------------
+
+using HBITMAP = LHANDLE;
+// A bitmap from the program's resources (a BITMAP image of its .zrc),
+// scaled to cx by cy when they are not 0; 0 when there is none.
+HBITMAP GpiLoadBitmap(HPS hps, HMODULE module, ULONG id, LONG cx, LONG cy);
+BOOL GpiDeleteBitmap(HBITMAP hbm);
+BOOL GpiQueryBitmapSize(HBITMAP hbm, SIZEL* size);
+// Draws the `source` part of the bitmap (all of it when null) with its
+// bottom-left corner at `at`, clipped like every figure.
+BOOL WinDrawBitmap(HPS hps, HBITMAP hbm, const RECTL* source, const POINTL* at);
 
 }  // namespace zvx

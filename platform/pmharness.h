@@ -46,6 +46,13 @@ void type(HWND window, std::string_view text);
 // Gives `spin` the focus and presses Up (steps > 0) or Down that often.
 void spin(HWND spin, int steps);
 
+// Edits a text cell of a container as a user does: Alt+click on the cell
+// (scrolled into view first), the old text selected, `text` typed over it,
+// then Enter, or Escape with `cancel`. False when the cell is not shown or
+// not editable.
+bool edit_cell(HWND container, RECORDCORE* record, FIELDINFO* field, std::string_view text,
+               bool cancel = false);
+
 // What the next message box showed.
 struct MessageBoxSeen {
   std::string text, title;
@@ -65,8 +72,9 @@ os::APIRET picture(HWND top, const std::string& path);
 // One line per window, children indented by two spaces under their
 // parent, in z-order from the top:
 //   id class "text" value=N state
-// where value is a button's check state or a spin button's value (omitted
-// for other classes) and
+// where value is a button's check state, a spin button's value, a
+// container's number of top-level records or a notebook's top page
+// (omitted for other classes) and
 // state lists "hidden", "disabled" and "focus" where they apply.
 std::string window_tree(HWND root);
 

@@ -13,6 +13,7 @@
 // serves sends addressed to the waiting thread meanwhile.
 #pragma once
 #include "platform/pmdef.h"
+#include "platform/pmctl.h"
 #include "platform/pmgpi.h"
 
 #include <string>
@@ -246,6 +247,9 @@ inline constexpr USHORT SC_NEXT = 0x8005;
 inline constexpr USHORT SC_APPMENU = 0x8006;
 inline constexpr USHORT SC_SYSMENU = 0x8007;
 inline constexpr USHORT SC_RESTORE = 0x8008;
+inline constexpr USHORT SC_HELPKEYS = 0x8012;
+inline constexpr USHORT SC_HELPINDEX = 0x8013;
+inline constexpr USHORT SC_HELPEXTENDED = 0x8014;
 
 // Dialog codes (WM_QUERYDLGCODE).
 inline constexpr ULONG DLGC_ENTRYFIELD = 0x0001;
@@ -521,6 +525,24 @@ inline constexpr USHORT AF_LONEKEY = 0x0040;
 inline constexpr USHORT AF_SYSCOMMAND = 0x0100;
 inline constexpr USHORT AF_HELP = 0x0200;
 
+// Menu styles.
+inline constexpr ULONG MS_ACTIONBAR = 0x0001;
+inline constexpr ULONG MS_TITLEBUTTON = 0x0002;
+inline constexpr ULONG MS_VERTICALFLIP = 0x0004;
+// WinPopupMenu options.
+inline constexpr ULONG PU_POSITIONONITEM = 0x0001;
+inline constexpr ULONG PU_HCONSTRAIN = 0x0002;
+inline constexpr ULONG PU_VCONSTRAIN = 0x0004;
+inline constexpr ULONG PU_NONE = 0x0000;
+inline constexpr ULONG PU_MOUSEBUTTON1DOWN = 0x0008;
+inline constexpr ULONG PU_MOUSEBUTTON2DOWN = 0x0010;
+inline constexpr ULONG PU_MOUSEBUTTON3DOWN = 0x0018;
+inline constexpr ULONG PU_SELECTITEM = 0x0020;
+inline constexpr ULONG PU_MOUSEBUTTON1 = 0x0040;
+inline constexpr ULONG PU_MOUSEBUTTON2 = 0x0080;
+inline constexpr ULONG PU_MOUSEBUTTON3 = 0x0100;
+inline constexpr ULONG PU_KEYBOARD = 0x0200;
+
 // Menu item attributes (MM_SETITEMATTR / MM_QUERYITEMATTR).
 inline constexpr USHORT MIA_NODISMISS = 0x0020;
 inline constexpr USHORT MIA_FRAMED = 0x1000;
@@ -777,16 +799,54 @@ using HACCEL = LHANDLE;
 using HPOINTER = LHANDLE;
 using HSWITCH = LHANDLE;
 
-// Menus, accelerator tables and pointers come from resources the program
-// does not have yet: loading them finds nothing (0, PMERR_RESOURCE_NOT_FOUND),
-// and a frame without them simply has none.
+// Menus, accelerator tables, pointers and bitmaps come from the program's
+// resources (.zrc). A missing one is not an error for the frame: loading it
+// finds nothing (0, PMERR_RESOURCE_NOT_FOUND) and the frame has none.
+//
+// WinLoadMenu with a frame makes the frame's menu bar (FID_MENU, replacing
+// an earlier one); with HWND_OBJECT it makes a menu for WinPopupMenu.
 HWND WinLoadMenu(HWND frame, HMODULE module, ULONG id);
-HACCEL WinLoadAccelTable(HAB hab, HMODULE module, ULONG id);
-BOOL WinSetAccelTable(HAB hab, HACCEL haccel, HWND frame);
-HPOINTER WinLoadPointer(HWND desktop, HMODULE module, ULONG id);
+// Shows `menu` inside the top-level window of `parent` with its bottom-left
+// corner at (x, y) of `parent` (PU_POSITIONONITEM: item `item` lies under
+// the point), moved so that it fits; its commands go to `owner`.
+BOOL WinPopupMenu(HWND parent, HWND owner, HWND menu, LONG x, LONG y, LONG item, ULONG options);
 
-// How the shell asked the program to start (minimised, maximised): there is
-// no such request here, so the call fails and the program keeps its layout.
+struct ACCEL {
+  USHORT fs = 0;   // AF_*
+  USHORT key = 0;  // a virtual key or a character
+  USHORT cmd = 0;
+};
+struct ACCELTABLE {
+  USHORT cAccel = 0;
+  USHORT codepage = 0;
+  ACCEL aaccel[1];
+};
+HACCEL WinLoadAccelTable(HAB hab, HMODULE module, ULONG id);
+HACCEL WinCreateAccelTable(HAB hab, const ACCELTABLE* table);
+BOOL WinDestroyAccelTable(HACCEL haccel);
+// Size of the table in bytes; with `table` (of `size` bytes) it is filled.
+ULONG WinCopyAccelTable(HACCEL haccel, ACCELTABLE* table, ULONG size);
+// The table of a frame, or with frame 0 the table of the calling thread's
+// queue (used for frames that have none).
+BOOL WinSetAccelTable(HAB hab, HACCEL haccel, HWND frame);
+HACCEL WinQueryAccelTable(HAB hab, HWND frame);
+// Turns a key message into the command its table binds (WM_COMMAND,
+// WM_SYSCOMMAND or WM_HELP for `frame`); false when no entry matches.
+// WinGetMsg and WinPeekMsg do this for every key-down they return: first
+// the table of the frame the key is for, then the queue's, then the
+// system's (F10 the menu bar, Shift+Esc and Alt+Space the system menu,
+// Alt+F4 close, F1 help).
+BOOL WinTranslateAccel(HAB hab, HWND frame, HACCEL haccel, QMSG* msg);
+// A pointer (an icon) from a POINTER image of the resources; drawn with
+// its bottom-left corner at (x, y).
+HPOINTER WinLoadPointer(HWND desktop, HMODULE module, ULONG id);
+BOOL WinDestroyPointer(HPOINTER hptr);
+BOOL WinDrawPointer(HPS hps, LONG x, LONG y, HPOINTER hptr, ULONG flags);
+
+// How the shell asked the program to start, from the ZVX_TASKSIZEPOS
+// setting ("min", "max", "X,Y,CX,CY", "X,Y,CX,CY,min"...): SWP_MOVE and
+// SWP_SIZE with the numbers, SWP_MINIMIZE or SWP_MAXIMIZE. Fails when the
+// setting is unset or malformed, and the program keeps its layout.
 BOOL WinQueryTaskSizePos(HAB hab, ULONG reserved, SWP* swp);
 
 // The window list. Entries are kept for the process (WinQuerySwitchList is

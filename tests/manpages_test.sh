@@ -26,6 +26,9 @@ for page in $pages; do
   program=$build/bin/${name%.1}
   case $name in *.1) ;; *) continue ;; esac
   [ -x "$program" ] || continue
+  # A window program shows its help in a window, not as text: its usage line
+  # is not printed, so there is nothing to compare.
+  if ldd "$program" 2>/dev/null | grep -q libzvxwin; then continue; fi
   usage=$("$program" -? | sed -n 's/^Usage: //p')
   synopsis=$(echo "$text" | sed -n '/^SYNOPSIS$/{n;p;}' | sed 's/^ *//')
   [ "$synopsis" = "$usage" ] || fail "$name: SYNOPSIS '$synopsis' is not the usage line '$usage'"

@@ -55,7 +55,34 @@ const Switch* find_switch(std::span<const Switch> switches, const char* text, st
   return nullptr;
 }
 
+CommandLineReporter& reporter() {
+  static CommandLineReporter r;
+  return r;
+}
+
+template <typename... Inserts>
+void report(unsigned number, Inserts... inserts) {
+  const char* const list[] = {inserts...};
+  report_command_line_error(number, list);
+}
+
 }  // namespace
+
+void set_command_line_reporter(CommandLineReporter r) { reporter() = std::move(r); }
+
+void report_command_line_error(unsigned number, std::span<const char* const> inserts) {
+  if (reporter()) {
+    reporter()(number, inserts);
+    return;
+  }
+  switch (inserts.size()) {
+    case 0: print_error_message(number, ""); break;
+    case 1: print_error_message(number, inserts[0]); break;
+    case 2: print_error_message(number, inserts[0], inserts[1]); break;
+    case 3: print_error_message(number, inserts[0], inserts[1], inserts[2]); break;
+    default: print_error_message(number, inserts[0], inserts[1], inserts[2], inserts[3]); break;
+  }
+}
 
 const char* ArgumentCursor::take_next_argument() {
   if (index_ + 1 >= argc_) return nullptr;
@@ -71,7 +98,7 @@ bool read_option_number(const char* text, const char*& end, std::uint32_t& value
   bool negative = false;
   if (*p == '+' || *p == '-') negative = *p++ == '-';
   if (!(_Ctype[*p] & ctype_digit)) {
-    print_error_message(35, name.c_str(), usage);
+    report(35, name.c_str(), usage);
     return false;
   }
   std::uint64_t n = 0;
@@ -81,7 +108,7 @@ bool read_option_number(const char* text, const char*& end, std::uint32_t& value
     if (n > 0xFFFFFFFFu) too_big = true, n = 0xFFFFFFFFu + 1ull;
   }
   if (negative || too_big) {
-    print_error_message(30, name.c_str(), usage);
+    report(30, name.c_str(), usage);
     return false;
   }
   value = static_cast<std::uint32_t>(n);
@@ -91,10 +118,12 @@ bool read_option_number(const char* text, const char*& end, std::uint32_t& value
 
 int parse_command_line(int argc, char** argv, const ProgramInfo& program, const OperandHandler& operand) {
   // Help: only the first argument is looked at.
-  if (argc > 1 && (argv[1][0] == '/' || argv[1][0] == '-') && std::strcmp(argv[1] + 1, "?") == 0) {
+  const bool help = argc > 1 && (argv[1][0] == '/' || argv[1][0] == '-') && std::strcmp(argv[1] + 1, "?") == 0;
+  if (help && !program.help_requested) {
     print_help_message(program.help_number, program.notice, program.usage);
     return 0;
   }
+  if (program.help_requested) *program.help_requested = help;
   if (program.uses_ctype) setlocale(locale_ctype, "");
   if (program.uses_numeric) setlocale(locale_numeric, "");
   if (program.uses_time) setlocale(locale_time, "");
@@ -102,7 +131,9 @@ int parse_command_line(int argc, char** argv, const ProgramInfo& program, const 
 
   ArgumentCursor cursor(argc, argv, program.usage);
   bool switches_ended = false;
-  for (cursor.index_ = 1; cursor.index_ < argc; ++cursor.index_) {
+  // A help request that goes on has fixed the switch character.
+  if (help) cursor.switch_char_ = argv[1][0];
+  for (cursor.index_ = help ? 2 : 1; cursor.index_ < argc; ++cursor.index_) {
     const char* arg = argv[cursor.index_];
     if (!switches_ended && cursor.switch_char_ == 0 && (arg[0] == '/' || arg[0] == '-'))
       cursor.switch_char_ = arg[0];
@@ -123,7 +154,7 @@ int parse_command_line(int argc, char** argv, const ProgramInfo& program, const 
       std::size_t length = 0;
       const Switch* s = find_switch(program.switches, cursor.position_, length);
       if (!s) {
-        print_error_message(2, character_at(cursor.position_).c_str(), arg, program.usage);
+        report(2, character_at(cursor.position_).c_str(), arg, program.usage);
         return 1;
       }
       cursor.position_ += length;
@@ -149,7 +180,7 @@ int parse_command_line(int argc, char** argv, const ProgramInfo& program, const 
           if (*text == '\0') {
             text = cursor.take_next_argument();
             if (!text) {
-              print_error_message(35, name.c_str(), program.usage);
+              report(35, name.c_str(), program.usage);
               return 1;
             }
           }
@@ -163,7 +194,7 @@ int parse_command_line(int argc, char** argv, const ProgramInfo& program, const 
           if (*cursor.position_ == ':') ++cursor.position_;
           const char* end = nullptr;
           if (!ParseAttributeRule(cursor.position_, end, *s->value, cursor.terminator(), 0)) {
-            print_error_message(1, one_char(*cursor.position_).c_str(), program.usage);
+            report(1, one_char(*cursor.position_).c_str(), program.usage);
             return 1;
           }
           cursor.position_ = end;
@@ -173,7 +204,7 @@ int parse_command_line(int argc, char** argv, const ProgramInfo& program, const 
           if (*cursor.position_ == ':') ++cursor.position_;
           const char* end = nullptr;
           if (!ParseDateTimeSelector(cursor.position_, end, cursor.terminator(), s->buffer, s->buffer_size)) {
-            print_error_message(6, one_char(*cursor.position_).c_str(), program.usage);
+            report(6, one_char(*cursor.position_).c_str(), program.usage);
             return 1;
           }
           cursor.position_ = end;

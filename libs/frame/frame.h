@@ -76,7 +76,19 @@ struct ProgramInfo {
   bool uses_time = false;
   // Runs after the locale is set and before the argument pass (colours).
   std::function<void()> before_pass = nullptr;
+  // Set by programs that show a help request themselves (window programs):
+  // the request is stored here instead of printing the help, and the pass
+  // goes on over the remaining arguments.
+  bool* help_requested = nullptr;
 };
+
+// Where command-line errors go: the console's error output unless a
+// reporter is set (window programs show them in message boxes). It gets the
+// message number and its inserts.
+using CommandLineReporter = std::function<void(unsigned number, std::span<const char* const> inserts)>;
+void set_command_line_reporter(CommandLineReporter reporter);
+// Reports a command-line error through the reporter.
+void report_command_line_error(unsigned number, std::span<const char* const> inserts);
 
 // Called for each operand as it is met; false ends the program with status 1.
 using OperandHandler = std::function<bool(const char* operand)>;

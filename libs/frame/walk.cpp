@@ -85,7 +85,11 @@ class Walker {
   }
 
   void report(os::APIRET rc) const {
-    if (!settings_.quiet) print_file_error(static_cast<int>(rc), (path_ + pattern_).c_str());
+    if (settings_.quiet) return;
+    if (actions_.search_failed)
+      actions_.search_failed(rc, path_, pattern_);
+    else
+      print_file_error(static_cast<int>(rc), (path_ + pattern_).c_str());
   }
 
   bool with_dot_entries() const { return (settings_.files & os::file_directory) && !settings_.skip_dot_entries; }
@@ -224,6 +228,14 @@ bool walk_operand(const char* operand, const WalkSettings& settings, WalkCounter
   std::string directory, pattern;
   split_filespec(operand, directory, pattern);
   return walk_filespec(directory, pattern, settings, counters, actions);
+}
+
+bool is_regular_file(const WalkEntry& entry) {
+  const std::uint8_t kind = os::file_directory | os::file_system;
+  if (entry.status.attributes & os::file_directory) return false;
+  if (!(entry.status.attributes & os::file_system)) return true;
+  os::FileStatus now;  // its system bit comes from the kind of entry alone
+  return os::query_kind(entry.directory, entry.name, now) == os::NO_ERROR && !(now.attributes & kind);
 }
 
 bool write_entry_line(const WalkEntry& entry, const std::string& text) {

@@ -62,6 +62,11 @@ struct WalkActions {
   // standard input); without it such a command line is message 4. False
   // ends the program with status 1.
   std::function<bool()> no_operand = nullptr;
+  // Optional: a search that failed (a folder that cannot be read) or found
+  // nothing (ERROR_NO_MORE_FILES), reported here in place of the line on
+  // standard error (window programs show their own); unless quiet.
+  std::function<void(os::APIRET rc, const std::string& directory, const std::string& pattern)> search_failed =
+      nullptr;
 };
 
 // Walks one directory part and pattern. Returns false when an action asked
@@ -78,6 +83,11 @@ bool walk_directory(os::DirHandle dir, const std::string& directory, const std::
 // invalid name and walks nothing.
 bool walk_operand(const char* operand, const WalkSettings& settings, WalkCounters& counters,
                   const WalkActions& actions);
+
+// Whether an entry the walk listed is a regular file. The system bit alone
+// does not tell: links, FIFOs and devices have it, and so does a regular
+// file whose stored bits say so; such an entry is looked at again.
+bool is_regular_file(const WalkEntry& entry);
 
 struct ProgramInfo;
 

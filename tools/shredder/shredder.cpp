@@ -100,8 +100,8 @@ void wipe(const WalkEntry& entry) {
     print_file_error(static_cast<int>(rc), entry.path.c_str());
     return;
   }
-  os::OpenFileIdentity identity;
-  os::APIRET rc = os::identify_file(handle, identity);
+  os::FileStatus identity;
+  os::APIRET rc = os::query_file_status(handle, identity);
   if (rc == os::NO_ERROR && (identity.device != entry.status.device || identity.inode != entry.status.inode))
     rc = os::ERROR_FILE_REPLACED;
   if (rc == os::NO_ERROR && identity.links > 1) rc = os::ERROR_FILE_HAS_OTHER_NAMES;
@@ -117,7 +117,7 @@ bool shred_entry(const WalkEntry& entry) {
   if (!quiet && !write_entry_line(entry, file_columns(entry.status, "w", local_format) + entry.path)) return false;
   // Only regular files are opened; folders, links, FIFOs and devices the
   // /A rule lets through are listed and left alone.
-  if (entry.status.attributes & (os::file_directory | os::file_system)) {
+  if (!is_regular_file(entry)) {
     if (!walk.quiet) print_file_error(static_cast<int>(os::ERROR_NOT_REGULAR_FILE), entry.path.c_str());
     return true;
   }

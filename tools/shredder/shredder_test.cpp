@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/files.h"
 #include "support/scratch.h"
 
 namespace zvx::test {
@@ -142,9 +143,21 @@ TEST_F(Shredder, LeavesEverythingButPlainFilesAlone) {
   EXPECT_EQ(scratch.read(".hidden"), "hidden");
   EXPECT_TRUE(fs::is_symlink(fs::symlink_status(scratch / "link")));
   EXPECT_TRUE(fs::is_fifo(scratch / "fifo"));
-  if (device) EXPECT_TRUE(fs::is_character_file(scratch / "null"));
+  if (device) {
+    EXPECT_TRUE(fs::is_character_file(scratch / "null"));
+  }
   const auto hidden = run("shredder", {"-A+H", "-Q", "-U-", ".h*"});
   EXPECT_EQ(scratch.read(".hidden"), std::string(6, '\xF6'));
+}
+
+// A regular file marked system is overwritten once /A admits system entries.
+TEST_F(Shredder, SystemMarkedFileIsOverwritten) {
+  scratch.write("s", "secret");
+  ASSERT_EQ(os::set_attributes(os::current_directory, (scratch / "s").c_str(), os::file_system | os::file_archived), 0);
+  const auto r = run("shredder", {"-A+s", "-Q", "s"});
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, summary(1, 1, 1));
+  EXPECT_EQ(scratch.read("s"), std::string(6, '\xF6'));
 }
 
 // A pass that cannot be written is reported and the file is not counted.

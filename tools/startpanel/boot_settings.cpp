@@ -16,6 +16,12 @@ void put_word(BootMgrConfigInfo& r, std::size_t at, std::uint16_t value) {
 
 }  // namespace
 
+bool marks_modified(unsigned control, unsigned notification) {
+  if (control < first_setting_control || control > last_setting_control) return false;
+  const bool spin_button = control == 3005 || control == 3007 || control == 3011;
+  return notification == (spin_button ? 0x20Du : 1u);
+}
+
 BootMenuView view_of(const BootMgrConfigInfo& r) {
   BootMenuView v;
   v.show_details = r[show_details_offset] != 0;

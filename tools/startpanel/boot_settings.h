@@ -37,6 +37,14 @@ struct BootMenuView {
   std::string names[3];  // the unattended names, shown only
 };
 
+// The controls of the window that edit a setting (3001 to 3011), and the
+// notification that tells a change: a spin button's value-changed (0x20D)
+// for 3005, 3007 and 3011, a click (1) for the check boxes and radio
+// buttons. The names and the "Unattended" and "Default" controls edit
+// nothing.
+inline constexpr unsigned first_setting_control = 3001, last_setting_control = 3011;
+bool marks_modified(unsigned control, unsigned notification);
+
 BootMenuView view_of(const BootMgrConfigInfo& record);
 // Stores the view's values into the record (the names are not stored).
 // "Wait for" keeps the seconds within the spin button's limits, so it never

@@ -77,5 +77,20 @@ TEST(BootSettings, ColoursFlagsAndForeignBytes) {
   }
 }
 
+TEST(BootSettings, WhichNotificationsMarkTheRecordModified) {
+  struct Case {
+    unsigned control, notification;
+    bool modified;
+  } cases[] = {
+      {3001, 1, true},      {3004, 1, true},      {3008, 1, true},       {3010, 1, true},
+      {3005, 0x20D, true},  {3007, 0x20D, true},  {3011, 0x20D, true},
+      {3005, 1, false},     {3011, 0x20C, false},  // another notification of a spin button
+      {3002, 0x20D, false},                          // not a click
+      {3013, 4, false},     {3018, 4, false},     {3012, 1, false},  // names, "Unattended", "Default"
+      {3000, 1, false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(marks_modified(c.control, c.notification), c.modified) << c.control;
+}
+
 }  // namespace
 }  // namespace zvx::startpanel

@@ -398,8 +398,15 @@ int run(int argc, char** argv) {
   // a mistyped source must never empty the destination.
   if (!open_root(source) || !open_root(target)) return 1;
   bool inside = false, outside = false;
-  if (os::directory_contains(source.handle, target.handle, inside) != os::NO_ERROR ||
-      os::directory_contains(target.handle, source.handle, outside) != os::NO_ERROR || inside || outside) {
+  if (os::APIRET rc = os::directory_contains(source.handle, target.handle, inside)) {
+    print_file_error(static_cast<int>(rc), operands[1].c_str());
+    return 1;
+  }
+  if (os::APIRET rc = os::directory_contains(target.handle, source.handle, outside)) {
+    print_file_error(static_cast<int>(rc), operands[0].c_str());
+    return 1;
+  }
+  if (inside || outside) {
     print_error_message(68, operands[0].c_str(), operands[1].c_str(), usage);
     return 1;
   }

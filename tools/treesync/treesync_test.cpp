@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -418,6 +419,58 @@ TEST_F(Treesync, ChangesWithinOneSecondAreCopied) {
   EXPECT_EQ(scratch.read("dst/a"), "second");
   EXPECT_EQ(snapshot(scratch / "dst")["a"], "file second @" + std::to_string(base_time) + ".900000000");
   EXPECT_EQ(sync({"src/", "dst/"}).out, "");
+}
+
+// A name as long as the file system allows is copied: the temporary beside
+// the target must fit too.
+TEST_F(Treesync, LongNameIsCopied) {
+  const std::string name(255, 'n');
+  file("src/" + name, "data");
+  scratch.mkdir("dst");
+  const auto r = sync({"-Q", "src/", "dst/"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(snapshot(scratch / "dst"), snapshot(scratch / "src"));
+}
+
+// Trees below a folder that may only be passed through (no read right) are
+// still told apart: they do not overlap.
+TEST_F(Treesync, TreesBelowAPassThroughFolderAreNotOverlapping) {
+  file("pass/src/a", "a");
+  scratch.mkdir("pass/dst");
+  const bool root = ::geteuid() == 0;
+  if (root) {
+    for (const char* tree : {"pass/src", "pass/src/a", "pass/dst"}) ::chown((scratch / tree).c_str(), 65534, 65534);
+    ::chown(scratch.path().c_str(), 65534, 65534);
+  }
+  ::chmod((scratch / "pass").c_str(), 0311);
+  std::vector<std::string> argv;
+  if (root) argv = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+  argv.insert(argv.end(), {bin_dir() + "/treesync", "-U-", "pass/src/", "pass/dst/"});
+  const auto r = run_command(argv, {.directory = scratch.path()});
+  ::chmod((scratch / "pass").c_str(), 0755);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "COPY pass/src/a pass/dst/a\n");
+  EXPECT_EQ(scratch.read("pass/dst/a"), "a");
+}
+
+// A FIFO (or device) in the source that /A admits is refused without being
+// opened: opening one can block, or act on a device.
+TEST_F(Treesync, SpecialSourceEntriesAreNeverOpened) {
+  scratch.mkdir("src");
+  scratch.mkdir("dst");
+  ASSERT_EQ(::mkfifo((scratch / "src/fifo").c_str(), 0600), 0);
+  const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  ASSERT_GE(::inotify_add_watch(watch, (scratch / "src/fifo").c_str(), IN_OPEN), 0);
+  const auto r = sync({"-A+s", "-Q", "src/", "dst/"});
+  char events[4096];
+  const ssize_t n = ::read(watch, events, sizeof events);  // what the run opened is queued by now
+  ::close(watch);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.err.find("dst/fifo"), std::string::npos) << r.err;
+  EXPECT_LT(n, 0) << "the FIFO was opened";
+  EXPECT_FALSE(fs::exists(fs::symlink_status(scratch / "dst/fifo")));
 }
 
 // A destination that cannot hold extended attributes keeps the data and

@@ -72,7 +72,7 @@ std::set<std::pair<std::uint64_t, std::uint64_t>> seen;  // device and inode
 bool collect(const WalkEntry& entry) {
   // Only regular files are compared: a link would be listed as a copy of
   // its own target, and FIFOs and devices are never opened.
-  if (entry.status.attributes & (os::file_directory | os::file_system)) return true;
+  if (!is_regular_file(entry)) return true;
   if (non_zero_only && entry.status.size == 0) {
     --counters.matched;  // not a file of this run
     return true;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/files.h"
 #include "support/scratch.h"
 
 namespace zvx::test {
@@ -93,6 +94,20 @@ TEST_F(Twinseek, EachDuplicateWithItsEarliestCompanion) {
   EXPECT_NE(totals.out.find(" bytes allocated.\n"), std::string::npos);
   // No operand: the current folder.
   EXPECT_EQ(run("twinseek", {"-B", "-U-", "-NZ"}).out, run("twinseek", {"-B", "-U-", "-NZ", "*"}).out);
+}
+
+// A regular file marked system takes part once /A admits system entries;
+// links and FIFOs, which are system entries too, still do not.
+TEST_F(Twinseek, SystemMarkedFilesAreCompared) {
+  scratch.write("a", "same");
+  scratch.write("s", "same");
+  ASSERT_EQ(os::set_attributes(os::current_directory, (scratch / "s").c_str(), os::file_system | os::file_archived), 0);
+  ASSERT_EQ(::symlink("a", (scratch / "l").c_str()), 0);
+  ASSERT_EQ(::mkfifo((scratch / "f").c_str(), 0600), 0);
+  EXPECT_EQ(run("twinseek", {"-B", "-U-", "*"}).out, "");
+  const auto r = run("twinseek", {"-B", "-U-", "-A+s", "*"});
+  EXPECT_EQ(r.out, "s (a)\n");
+  EXPECT_EQ(r.err, "");
 }
 
 // The same groups as both peers on a generated tree.

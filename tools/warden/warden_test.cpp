@@ -6,6 +6,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -456,6 +457,43 @@ TEST_F(Warden, NamesNeverLeaveThePipeFolder) {
   std::vector<std::string> entries;
   for (auto& e : std::filesystem::recursive_directory_iterator(pipes_)) entries.push_back(e.path().string());
   EXPECT_EQ(entries, (std::vector<std::string>{pipes_ + "/service", pipes_ + "/service/control"}));
+}
+
+// Another local user reaches neither the Warden nor its pipe folder: it can
+// send no command, list nothing and plant no socket or link there.
+TEST_F(Warden, AnotherUserCannotReachThePipeFolder) {
+  if (geteuid() != 0 || run_command({"setpriv", "--version"}).status != 0) GTEST_SKIP() << "needs root and setpriv";
+  // The folders above the pipe folder are open to all, as /tmp is.
+  std::filesystem::permissions(scratch.path(), std::filesystem::perms(0755));
+  std::filesystem::permissions(pipes_, std::filesystem::perms(0755));
+  const std::string log = scratch / "guarded.log";
+  auto warden = start_warden({"guarded", probe_run_file("guarded.run", "serve " + log)});
+  ASSERT_TRUE(wait_for_text(log, "start "));
+  const std::string control = pipes_ + "/service/control";
+  const std::vector<std::string> nobody{"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"};
+  const std::vector<std::vector<std::string>> attempts = {
+      {bin_dir() + "/service", "stop", "guarded"},
+      {"ls", control},
+      {"ln", "-s", "/tmp", control + "/planted"},
+      {"ln", "-s", "/tmp", control + "/guarded"},
+      {"touch", control + "/.planted.lock"},
+  };
+  for (const auto& attempt : attempts) {
+    std::vector<std::string> argv = nobody;
+    argv.insert(argv.end(), attempt.begin(), attempt.end());
+    SCOPED_TRACE(attempt[0] + " " + attempt[1]);
+    EXPECT_NE(run_command(argv, {.env = {"ZVX_PIPE_DIR=" + pipes_}}).status, 0);
+  }
+  // The service was never told anything, and only Warden's own entries exist.
+  ASSERT_EQ(send("guarded", command_status), os::NO_ERROR);
+  EXPECT_EQ(signal_lines(log), std::set<std::string>{});
+  std::vector<std::string> entries;
+  for (auto& e : std::filesystem::directory_iterator(control)) entries.push_back(e.path().filename());
+  std::sort(entries.begin(), entries.end());
+  EXPECT_EQ(entries, (std::vector<std::string>{".guarded.lock", "guarded"}));
+  EXPECT_EQ(service({"shutdown", "guarded"}).status, 0);
+  int status = -1;
+  ASSERT_TRUE(warden->wait(10000, status));
 }
 
 TEST_F(Warden, ServiceClient) {

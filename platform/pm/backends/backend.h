@@ -78,6 +78,16 @@ public:
   virtual void set_title(HWND top, const std::string& title) = 0;
   // Bring the window to the top of the z-order (and ask for the focus).
   virtual void raise(HWND top) = 0;
+  // The window's entry in the display's window list: its class and the
+  // name shown for it there (X11: WM_CLASS and the icon name).
+  virtual void set_list_entry(HWND, const std::string& /*cls*/, const std::string& /*name*/) {}
+  // Ask for the user's attention (X11: the urgency hint), or stop asking.
+  virtual void set_attention(HWND, bool /*wanted*/) {}
+  // The display's clipboard (X11: the CLIPBOARD selection). A backend
+  // without one returns false and the process keeps its own. get_clipboard
+  // is never called on the backend's own thread or with the core lock held.
+  virtual bool set_clipboard(const std::string& /*text*/) { return false; }
+  virtual bool get_clipboard(std::string& /*text*/) { return false; }
   // The pixels of `area` (window coordinates) changed in `pixels`, which is
   // exactly as large as the window.
   virtual void present(HWND top, const Surface& pixels, const RECTL& area) = 0;

@@ -24,6 +24,8 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
+#include <chrono>
 #include <mutex>
 #include <thread>
 
@@ -102,6 +104,12 @@ public:
     net_wm_name_ = XInternAtom(display_, "_NET_WM_NAME", False);
     utf8_ = XInternAtom(display_, "UTF8_STRING", False);
     net_wm_pid_ = XInternAtom(display_, "_NET_WM_PID", False);
+    clipboard_ = XInternAtom(display_, "CLIPBOARD", False);
+    targets_ = XInternAtom(display_, "TARGETS", False);
+    transfer_ = XInternAtom(display_, "ZVX_CLIPBOARD", False);
+    // The clipboard is served by a window of its own that is never shown.
+    clip_window_ = XCreateSimpleWindow(display_, root_, 0, 0, 1, 1, 0, 0, 0);
+    XSelectInput(display_, clip_window_, PropertyChangeMask);
     wake_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     thread_ = std::thread([this] { run(); });
   }
@@ -110,6 +118,7 @@ public:
     post([this] { stopping_ = true; });
     thread_.join();
     for (auto& [hwnd, w] : windows_) XDestroyWindow(display_, w.xid);
+    XDestroyWindow(display_, clip_window_);
     XCloseDisplay(display_);
     ::close(wake_);
   }
@@ -194,6 +203,68 @@ public:
     post([=, this] {
       if (Shown* w = find(top)) title(*w, text);
     });
+  }
+
+  void set_list_entry(HWND top, const std::string& cls, const std::string& name) override {
+    post([=, this] {
+      Shown* w = find(top);
+      if (!w) return;
+      std::string instance = name.empty() ? cls : name;
+      XClassHint hint;
+      hint.res_name = const_cast<char*>(instance.c_str());
+      hint.res_class = const_cast<char*>(cls.c_str());
+      XSetClassHint(display_, w->xid, &hint);
+      XChangeProperty(display_, w->xid, XInternAtom(display_, "_NET_WM_ICON_NAME", False),
+                      XInternAtom(display_, "UTF8_STRING", False), 8, PropModeReplace,
+                      reinterpret_cast<const unsigned char*>(name.data()), int(name.size()));
+      XSetIconName(display_, w->xid, name.c_str());
+      XFlush(display_);
+    });
+  }
+
+  void set_attention(HWND top, bool wanted) override {
+    post([=, this] {
+      Shown* w = find(top);
+      if (!w) return;
+      XWMHints* hints = XGetWMHints(display_, w->xid);
+      XWMHints fresh{};
+      XWMHints* h = hints ? hints : &fresh;
+      if (wanted) h->flags |= XUrgencyHint;
+      else h->flags &= ~XUrgencyHint;
+      XSetWMHints(display_, w->xid, h);
+      if (hints) XFree(hints);
+      XFlush(display_);
+    });
+  }
+
+  bool set_clipboard(const std::string& text) override {
+    post([=, this] {
+      clip_text_ = text;
+      XSetSelectionOwner(display_, clipboard_, clip_window_, CurrentTime);
+    });
+    return true;
+  }
+
+  // Our own text while we own the selection; else the owner is asked and
+  // its answer awaited (a bounded wait: an owner may never answer).
+  bool get_clipboard(std::string& text) override {
+    auto request = std::make_shared<ClipRequest>();
+    post([this, request] {
+      Window owner = XGetSelectionOwner(display_, clipboard_);
+      if (owner == clip_window_ || owner == None) {
+        finish(*request, owner == clip_window_, clip_text_);
+        return;
+      }
+      if (pending_) finish(*pending_, false, "");
+      pending_ = request;
+      XDeleteProperty(display_, clip_window_, transfer_);
+      XConvertSelection(display_, clipboard_, utf8_, transfer_, clip_window_, CurrentTime);
+    });
+    std::unique_lock lock(request->mutex);
+    if (!request->cv.wait_for(lock, std::chrono::seconds(2), [&] { return request->done; })) return false;
+    if (!request->ok) return false;
+    text = request->text;
+    return true;
   }
 
   void raise(HWND top) override {
@@ -337,7 +408,82 @@ private:
     }
   }
 
+  struct ClipRequest {
+    std::mutex mutex;
+    std::condition_variable cv;
+    bool done = false, ok = false;
+    std::string text;
+  };
+
+  static void finish(ClipRequest& r, bool ok, std::string text) {
+    std::lock_guard lock(r.mutex);
+    r.done = true;
+    r.ok = ok;
+    r.text = std::move(text);
+    r.cv.notify_all();
+  }
+
+  // Another client asks for our clipboard: the text as UTF-8 or Latin-1
+  // bytes, or the list of the forms offered.
+  void serve_selection(const XSelectionRequestEvent& req) {
+    XSelectionEvent reply{};
+    reply.type = SelectionNotify;
+    reply.display = display_;
+    reply.requestor = req.requestor;
+    reply.selection = req.selection;
+    reply.target = req.target;
+    reply.time = req.time;
+    reply.property = req.property ? req.property : req.target;
+    if (req.selection != clipboard_) {
+      reply.property = None;
+    } else if (req.target == targets_) {
+      Atom offered[] = {targets_, utf8_, XA_STRING};
+      XChangeProperty(display_, req.requestor, reply.property, XA_ATOM, 32, PropModeReplace,
+                      reinterpret_cast<unsigned char*>(offered), 3);
+    } else if (req.target == utf8_ || req.target == XA_STRING) {
+      XChangeProperty(display_, req.requestor, reply.property, req.target, 8, PropModeReplace,
+                      reinterpret_cast<const unsigned char*>(clip_text_.data()), int(clip_text_.size()));
+    } else {
+      reply.property = None;
+    }
+    XSendEvent(display_, req.requestor, False, 0, reinterpret_cast<XEvent*>(&reply));
+  }
+
+  void receive_selection(const XSelectionEvent& ev) {
+    if (!pending_) return;
+    std::shared_ptr<ClipRequest> request = std::move(pending_);
+    pending_.reset();
+    if (ev.property == None) {
+      finish(*request, false, "");
+      return;
+    }
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, left = 0;
+    unsigned char* data = nullptr;
+    // At most 4 MiB of text; a larger clipboard is cut there.
+    if (XGetWindowProperty(display_, clip_window_, transfer_, 0, (4 << 20) / 4, True, AnyPropertyType,
+                           &type, &format, &count, &left, &data) != Success ||
+        format != 8) {
+      if (data) XFree(data);
+      finish(*request, false, "");
+      return;
+    }
+    std::string text(reinterpret_cast<char*>(data), count);
+    XFree(data);
+    finish(*request, true, std::move(text));
+  }
+
   void handle(XEvent& e) {
+    if (e.xany.window == clip_window_) {
+      if (e.type == SelectionRequest) serve_selection(e.xselectionrequest);
+      else if (e.type == SelectionNotify) receive_selection(e.xselection);
+      return;
+    }
+    if (e.type == SelectionRequest && e.xselectionrequest.owner == clip_window_) {
+      serve_selection(e.xselectionrequest);
+      return;
+    }
     auto it = by_xid_.find(e.xany.window);
     if (it == by_xid_.end()) return;
     HWND top = it->second;
@@ -408,6 +554,10 @@ private:
   int depth_ = 24;
   GC gc_{};
   Atom wm_protocols_ = 0, wm_delete_ = 0, net_wm_name_ = 0, utf8_ = 0, net_wm_pid_ = 0;
+  Atom clipboard_ = 0, targets_ = 0, transfer_ = 0;
+  Window clip_window_ = 0;
+  std::string clip_text_;                   // backend thread only
+  std::shared_ptr<ClipRequest> pending_;    // backend thread only
   int wake_ = -1;
   std::mutex mutex_;
   std::deque<std::function<void()>> commands_;

@@ -4,6 +4,7 @@
 #include "platform/pm/core/core.h"
 #include "platform/utf8.h"
 
+#include <algorithm>
 #include <cctype>
 #include <string>
 #include <string_view>
@@ -112,6 +113,45 @@ inline void draw_text_block(HPS hps, const ControlFont& f, const std::string& te
     top -= lh;
   }
 }
+
+// A filled triangle centred in `r`, pointing one way (arrow buttons).
+enum class Arrow { Up, Down, Left, Right };
+inline void draw_arrow(HPS hps, const RECTL& r, Arrow way, LONG colour) {
+  LONG cx = (r.xLeft + r.xRight) / 2, cy = (r.yBottom + r.yTop) / 2;
+  LONG h = std::max<LONG>(1, std::min(r.xRight - r.xLeft, r.yTop - r.yBottom) / 3);
+  for (LONG i = 0; i < h; ++i) {
+    RECTL line;
+    if (way == Arrow::Up || way == Arrow::Down) {
+      LONG y = way == Arrow::Up ? cy + h / 2 - i : cy - h / 2 + i;
+      line = {cx - i, y, cx + i + 1, y + 1};
+    } else {
+      LONG x = way == Arrow::Left ? cx - h / 2 + i : cx + h / 2 - i;
+      line = {x, cy - i, x + 1, cy + i + 1};
+    }
+    WinFillRect(hps, &line, colour);
+  }
+}
+
+// A dotted rectangle just inside `r` (the focus mark).
+inline void draw_focus_rect(HPS hps, const RECTL& r, LONG colour) {
+  for (LONG x = r.xLeft; x < r.xRight; x += 2) {
+    RECTL a{x, r.yBottom, x + 1, r.yBottom + 1}, b{x, r.yTop - 1, x + 1, r.yTop};
+    WinFillRect(hps, &a, colour);
+    WinFillRect(hps, &b, colour);
+  }
+  for (LONG y = r.yBottom; y < r.yTop; y += 2) {
+    RECTL a{r.xLeft, y, r.xLeft + 1, y + 1}, b{r.xRight - 1, y, r.xRight, y + 1};
+    WinFillRect(hps, &a, colour);
+    WinFillRect(hps, &b, colour);
+  }
+}
+
+// The breadth of a scroll bar: a vertical one's width, a horizontal one's height.
+inline LONG scroll_bar_breadth() { return std::max<LONG>(14, dialog_units().char_height + 2); }
+
+// Where a container shows a cell, in its own coordinates (the test
+// harness clicks there); false when the cell is not shown.
+bool container_cell_rect(HWND container, RECORDCORE* record, FIELDINFO* field, RECTL* rect);
 
 inline bool matches_mnemonic(HWND hwnd, MPARAM mp1) {
   char32_t m = mnemonic_of(WinQueryWindowString(hwnd));

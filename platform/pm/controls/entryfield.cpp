@@ -67,6 +67,20 @@ bool edit_key(HWND hwnd, USHORT flags, char32_t ch, USHORT vk) {
   std::string text = WinQueryWindowString(hwnd);
   std::size_t lo = std::min(d.anchor, d.cursor), hi = std::max(d.anchor, d.cursor);
   bool shift = flags & KC_SHIFT;
+  bool ctrl = flags & KC_CTRL;
+  // The clipboard keys: Shift+Delete, Ctrl+Insert, Shift+Insert, and
+  // Ctrl with X, C or V.
+  char32_t letter = (ctrl && ch >= 1 && ch <= 26) ? U'a' + ch - 1 : (ch < 0x80 ? char32_t(std::tolower(int(ch))) : ch);
+  ULONG clip = 0;
+  if ((flags & KC_VIRTUALKEY) && vk == VK_DELETE && shift) clip = EM_CUT;
+  else if ((flags & KC_VIRTUALKEY) && vk == VK_INSERT && ctrl) clip = EM_COPY;
+  else if ((flags & KC_VIRTUALKEY) && vk == VK_INSERT && shift) clip = EM_PASTE;
+  else if (ctrl && !(flags & KC_ALT) && (flags & KC_CHAR))
+    clip = letter == U'x' ? EM_CUT : letter == U'c' ? EM_COPY : letter == U'v' ? EM_PASTE : 0;
+  if (clip) {
+    WinSendMsg(hwnd, clip, nullptr, nullptr);
+    return true;
+  }
   if (flags & KC_VIRTUALKEY) {
     switch (vk) {
       case VK_LEFT: {
@@ -305,9 +319,39 @@ MRESULT entry_proc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
       return MRFROMLONG(1);
     }
     case EM_CUT:
-    case EM_COPY:
-    case EM_PASTE:
-      return nullptr;  // no clipboard yet
+    case EM_COPY: {
+      // A field whose text is not shown (a password) never gives it away.
+      EntryData d = snapshot(hwnd);
+      if (d.anchor == d.cursor || (style_of(hwnd) & ES_UNREADABLE)) return nullptr;
+      std::string text = WinQueryWindowString(hwnd);
+      std::size_t lo = std::min<std::size_t>(std::min(d.anchor, d.cursor), text.size());
+      std::size_t hi = std::min<std::size_t>(std::max(d.anchor, d.cursor), text.size());
+      clipboard_set(text.substr(lo, hi - lo));
+      if (msg == EM_CUT) WinSendMsg(hwnd, EM_CLEAR, nullptr, nullptr);
+      return MRFROMLONG(1);
+    }
+    case EM_PASTE: {
+      EntryData d = snapshot(hwnd);
+      if (d.readonly) return nullptr;
+      // One line of the clipboard, as much as the limit leaves room for.
+      std::string add = clipboard_get();
+      add = add.substr(0, add.find_first_of("\r\n"));
+      std::string text = WinQueryWindowString(hwnd);
+      std::size_t lo = std::min(d.anchor, d.cursor), hi = std::max(d.anchor, d.cursor);
+      text.erase(lo, hi - lo);
+      bool overflow = text.size() + add.size() > d.limit;
+      if (overflow) {
+        std::size_t room = d.limit > text.size() ? d.limit - text.size() : 0;
+        while (room > 0 && room < add.size() && (static_cast<unsigned char>(add[room]) & 0xC0) == 0x80) --room;
+        add.resize(std::min(room, add.size()));
+      }
+      if (!add.empty() || hi > lo) {
+        text.insert(lo, add);
+        replace_text(hwnd, text, USHORT(lo + add.size()));
+      }
+      if (overflow) notify(hwnd, EN_OVERFLOW);
+      return MRFROMLONG(1);
+    }
     case EM_QUERYFIRSTCHAR:
       return MRFROMLONG(snapshot(hwnd).first);
     case EM_SETFIRSTCHAR: {

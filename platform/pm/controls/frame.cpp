@@ -1,7 +1,7 @@
 // The frame window and its controls (title bar, system menu, minimise and
 // maximise buttons), the drawing helpers of the built-in controls and the
 // registration of the built-in classes.
-#include "platform/pm/core/core.h"
+#include "platform/pm/controls/controls.h"
 
 #include <algorithm>
 #include <cstring>
@@ -82,6 +82,19 @@ void draw_bevel(HPS hps, const RECTL& r, bool raised) {
   GpiLine(hps, &p);
 }
 
+bool (*help_hook)(HWND, ULONG, MPARAM, MPARAM) = nullptr;
+
+bool forward_to_client(HWND frame, ULONG msg, MPARAM mp1, MPARAM mp2) {
+  static thread_local std::vector<HWND> forwarding;
+  HWND client = WinWindowFromID(frame, FID_CLIENT);
+  if (!client) return false;
+  if (std::find(forwarding.begin(), forwarding.end(), frame) != forwarding.end()) return true;
+  forwarding.push_back(frame);
+  WinSendMsg(client, msg, mp1, mp2);
+  forwarding.pop_back();
+  return true;
+}
+
 namespace {
 
 struct FrameData : ControlData {
@@ -137,6 +150,22 @@ void format_frame(HWND frame) {
   }
   if (title) WinSetWindowPos(title, 0, left, r.yTop - th, std::max<LONG>(right - left, 0), th, SWP_MOVE | SWP_SIZE);
   if (row) r.yTop -= th;
+  HWND menu = WinWindowFromID(frame, FID_MENU);
+  if (menu && (WinQueryWindowULong(menu, QWL_STYLE) & MS_ACTIONBAR)) {
+    LONG mh = menu_bar_height(menu);
+    WinSetWindowPos(menu, 0, r.xLeft, r.yTop - mh, std::max<LONG>(r.xRight - r.xLeft, 0), mh,
+                    SWP_MOVE | SWP_SIZE);
+    r.yTop -= mh;
+  }
+  // Frame scroll bars along the right and the bottom of the client.
+  HWND vscroll = WinWindowFromID(frame, FID_VERTSCROLL), hscroll = WinWindowFromID(frame, FID_HORZSCROLL);
+  LONG sb = scroll_bar_breadth();
+  if (vscroll) r.xRight -= sb;
+  if (hscroll) r.yBottom += sb;
+  if (vscroll)
+    WinSetWindowPos(vscroll, 0, r.xRight, r.yBottom, sb, std::max<LONG>(r.yTop - r.yBottom, 0), SWP_MOVE | SWP_SIZE);
+  if (hscroll)
+    WinSetWindowPos(hscroll, 0, r.xLeft, r.yBottom - sb, std::max<LONG>(r.xRight - r.xLeft, 0), sb, SWP_MOVE | SWP_SIZE);
   if (client)
     WinSetWindowPos(client, 0, r.xLeft, r.yBottom, std::max<LONG>(r.xRight - r.xLeft, 0),
                     std::max<LONG>(r.yTop - r.yBottom, 0), SWP_MOVE | SWP_SIZE);
@@ -150,6 +179,10 @@ void create_frame_controls(HWND frame, ULONG flags) {
     WinCreateWindow(frame, WC_TITLEBAR, "", vis, 0, 0, 0, 0, frame, HWND_TOP, FID_TITLEBAR, nullptr, nullptr);
   if ((flags & (FCF_MINMAX | FCF_HIDEBUTTON)) && !WinWindowFromID(frame, FID_MINMAX))
     WinCreateWindow(frame, WC_MENU, "", vis, 0, 0, 0, 0, frame, HWND_TOP, FID_MINMAX, nullptr, nullptr);
+  if ((flags & FCF_VERTSCROLL) && !WinWindowFromID(frame, FID_VERTSCROLL))
+    WinCreateWindow(frame, WC_SCROLLBAR, "", vis | SBS_VERT, 0, 0, 0, 0, frame, HWND_TOP, FID_VERTSCROLL, nullptr, nullptr);
+  if ((flags & FCF_HORZSCROLL) && !WinWindowFromID(frame, FID_HORZSCROLL))
+    WinCreateWindow(frame, WC_SCROLLBAR, "", vis | SBS_HORZ, 0, 0, 0, 0, frame, HWND_TOP, FID_HORZSCROLL, nullptr, nullptr);
 }
 
 }  // namespace
@@ -187,6 +220,12 @@ MRESULT frame_proc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
       format_frame(hwnd);
       WinInvalidateRect(hwnd, nullptr, true);
       return MRFROMLONG(1);
+    case WM_VSCROLL:
+    case WM_HSCROLL: {
+      // The frame's own scroll bars speak to the client.
+      HWND client = WinWindowFromID(hwnd, FID_CLIENT);
+      return client ? WinSendMsg(client, msg, mp1, mp2) : nullptr;
+    }
     case WM_SETBORDERSIZE: {
       {
         std::lock_guard lk(c.lock);
@@ -224,6 +263,15 @@ MRESULT frame_proc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
       FrameData* d = frame_data(c, hwnd);
       return MRFROMLONG(d ? d->accel : 0);
     }
+    case WM_COMMAND:
+      forward_to_client(hwnd, msg, mp1, mp2);
+      return nullptr;
+    case WM_INITMENU:
+    case WM_MENUSELECT:
+    case WM_MENUEND:
+      // What the menus report goes on to the client, which keeps their items.
+      if (HWND client = WinWindowFromID(hwnd, FID_CLIENT)) return WinSendMsg(client, msg, mp1, mp2);
+      return nullptr;
     case WM_SETWINDOWPARAMS: {
       MRESULT r = WinDefWindowProc(hwnd, msg, mp1, mp2);
       if (HWND title = WinWindowFromID(hwnd, FID_TITLEBAR)) WinInvalidateRect(title, nullptr, false);
@@ -259,8 +307,15 @@ MRESULT frame_proc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
       WinEndPaint(hps);
       return nullptr;
     }
+    case WM_HELP:
+      if (help_hook) help_hook(hwnd, msg, mp1, mp2);
+      return nullptr;
     case WM_SYSCOMMAND: {
       USHORT cmd = SHORT1FROMMP(mp1);
+      if ((cmd == SC_HELPKEYS || cmd == SC_HELPINDEX || cmd == SC_HELPEXTENDED) && help_hook) {
+        help_hook(hwnd, msg, mp1, mp2);
+        return nullptr;
+      }
       HWND sys = WinWindowFromID(hwnd, FID_SYSMENU);
       HWND minmax = WinWindowFromID(hwnd, FID_MINMAX);
       auto disabled = [&](HWND menu) {
@@ -304,6 +359,13 @@ MRESULT frame_proc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
           if (minmax) WinInvalidateRect(minmax, nullptr, false);
           return nullptr;
         }
+        case SC_APPMENU:
+          if (HWND menu = WinWindowFromID(hwnd, FID_MENU))
+            WinSendMsg(menu, MM_STARTMENUMODE, MPFROM2SHORT(0, 0), nullptr);
+          return nullptr;
+        case SC_SYSMENU:
+          if (sys) WinSendMsg(sys, MM_STARTMENUMODE, MPFROM2SHORT(1, 0), nullptr);
+          return nullptr;
         case SC_NEXT:
           return nullptr;
         default:
@@ -377,9 +439,11 @@ MRESULT titlebar_proc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
   }
 }
 
-// The system menu and the minimise/maximise control: each keeps the item
-// attributes of its commands. A double click on the system menu closes the
-// frame; a click on a box of the minimise/maximise control sends its command.
+}  // namespace
+
+// The minimise/maximise control keeps the item attributes of its commands;
+// a click on one of its boxes sends that command.
+namespace {
 struct MenuData : ControlData {
   std::map<USHORT, USHORT> attrs;
 };
@@ -394,7 +458,9 @@ std::vector<USHORT> minmax_commands(HWND frame, ULONG flags) {
   return cmds;
 }
 
-MRESULT menu_proc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+}  // namespace
+
+MRESULT minmax_proc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
   Core& c = core();
   auto data = [&]() -> MenuData* {
     Window* w = c.find(hwnd);
@@ -455,12 +521,6 @@ MRESULT menu_proc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
       return nullptr;
     }
     case WM_BUTTON1DBLCLK:
-      if (WinQueryWindowUShort(hwnd, QWS_ID) == FID_SYSMENU) {
-        WinPostMsg(WinQueryWindow(hwnd, QW_PARENT), WM_SYSCOMMAND, MPFROMSHORT(SC_CLOSE),
-                   MPFROM2SHORT(CMDSRC_MENU, 1));
-        return MRFROMLONG(1);
-      }
-      [[fallthrough]];
     case WM_BUTTON1CLICK:
       if (WinQueryWindowUShort(hwnd, QWS_ID) == FID_MINMAX) {
         HWND frame = WinQueryWindow(hwnd, QW_PARENT);
@@ -480,6 +540,8 @@ MRESULT menu_proc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
       return WinDefWindowProc(hwnd, msg, mp1, mp2);
   }
 }
+
+namespace {
 
 // Frame flags for the minimise/maximise control.
 MRESULT frame_class_proc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
@@ -502,6 +564,10 @@ MRESULT button_proc(HWND, ULONG, MPARAM, MPARAM);
 MRESULT static_proc(HWND, ULONG, MPARAM, MPARAM);
 MRESULT entry_proc(HWND, ULONG, MPARAM, MPARAM);
 MRESULT spin_proc(HWND, ULONG, MPARAM, MPARAM);
+MRESULT menu_proc(HWND, ULONG, MPARAM, MPARAM);
+MRESULT scrollbar_proc(HWND, ULONG, MPARAM, MPARAM);
+MRESULT container_proc(HWND, ULONG, MPARAM, MPARAM);
+MRESULT notebook_proc(HWND, ULONG, MPARAM, MPARAM);
 
 void register_builtin_classes(Core& c) {
   auto add = [&](const char* name, PFNWP proc, ULONG style) {
@@ -518,6 +584,9 @@ void register_builtin_classes(Core& c) {
   add(WC_STATIC, static_proc, CS_SIZEREDRAW);
   add(WC_ENTRYFIELD, entry_proc, CS_SIZEREDRAW);
   add(WC_SPINBUTTON, spin_proc, CS_SIZEREDRAW);
+  add(WC_SCROLLBAR, scrollbar_proc, CS_SIZEREDRAW);
+  add(WC_CONTAINER, container_proc, CS_SIZEREDRAW);
+  add(WC_NOTEBOOK, notebook_proc, CS_SIZEREDRAW);
 }
 
 }  // namespace zvx::pm

@@ -126,16 +126,6 @@ void commit_typed(HWND hwnd, bool always) {
 
 LONG arrow_width(const RECTL& r) { return std::max<LONG>(10, (r.yTop - r.yBottom) * 3 / 5); }
 
-void draw_arrow(HPS hps, const RECTL& r, bool up, LONG colour) {
-  LONG cx = (r.xLeft + r.xRight) / 2, cy = (r.yBottom + r.yTop) / 2;
-  LONG h = std::max<LONG>(1, std::min(r.xRight - r.xLeft, r.yTop - r.yBottom) / 3);
-  for (LONG i = 0; i < h; ++i) {
-    LONG y = up ? cy + h / 2 - i : cy - h / 2 + i;
-    RECTL row{cx - i, y, cx + i + 1, y + 1};
-    WinFillRect(hps, &row, colour);
-  }
-}
-
 void paint(HWND hwnd) {
   ULONG style = style_of(hwnd);
   std::string text;
@@ -165,19 +155,8 @@ void paint(HWND hwnd) {
   ULONG just = style & SPBS_JUSTCENTER;
   ULONG align = just == SPBS_JUSTCENTER ? DT_CENTER : just == SPBS_JUSTRIGHT ? DT_RIGHT : DT_LEFT;
   WinDrawText(hps, -1, text.c_str(), &inner, fore, back, align | DT_VCENTER);
-  if (focused) {
-    // A dotted focus rectangle inside the field.
-    for (LONG x = field.xLeft + 1; x < field.xRight - 1; x += 2) {
-      RECTL a{x, field.yBottom + 1, x + 1, field.yBottom + 2}, b{x, field.yTop - 2, x + 1, field.yTop - 1};
-      WinFillRect(hps, &a, fore);
-      WinFillRect(hps, &b, fore);
-    }
-    for (LONG y = field.yBottom + 1; y < field.yTop - 1; y += 2) {
-      RECTL a{field.xLeft + 1, y, field.xLeft + 2, y + 1}, b{field.xRight - 2, y, field.xRight - 1, y + 1};
-      WinFillRect(hps, &a, fore);
-      WinFillRect(hps, &b, fore);
-    }
-  }
+  if (focused)  // a dotted focus rectangle inside the field
+    draw_focus_rect(hps, {field.xLeft + 1, field.yBottom + 1, field.xRight - 1, field.yTop - 1}, fore);
   if (aw) {
     LONG mid = (r.yBottom + r.yTop) / 2;
     RECTL up{r.xRight - aw, mid, r.xRight, r.yTop}, down{r.xRight - aw, r.yBottom, r.xRight, mid};
@@ -186,8 +165,8 @@ void paint(HWND hwnd) {
       draw_bevel(hps, b, true);
     }
     LONG ink = disabled ? sys_rgb(SYSCLR_BUTTONDARK) : sys_rgb(SYSCLR_WINDOWTEXT);
-    draw_arrow(hps, up, true, ink);
-    draw_arrow(hps, down, false, ink);
+    draw_arrow(hps, up, Arrow::Up, ink);
+    draw_arrow(hps, down, Arrow::Down, ink);
   }
   WinEndPaint(hps);
 }

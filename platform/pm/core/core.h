@@ -65,6 +65,7 @@ struct Window {
   bool update_enabled = true;
   // Dialog state.
   bool dialog = false;
+  bool modal = false;  // WinProcessDlg runs for it
   bool dismissed = false;
   ULONG result = 0;
   HWND initial_focus = 0;
@@ -170,6 +171,21 @@ extern std::function<void(HWND box, const char* text, const char* title, ULONG s
 // Built-in classes (controls/); registered when the first anchor block opens.
 void register_builtin_classes(Core& c);
 MRESULT frame_proc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
+
+// Menus (menus/menu.cpp): the height of a frame's menu bar.
+LONG menu_bar_height(HWND menu);
+// A frame passes a command on to its client, once: a client that hands it
+// back to its owner (the frame) ends it there. False without a client.
+bool forward_to_client(HWND frame, ULONG msg, MPARAM mp1, MPARAM mp2);
+// Accelerators (menus/accel.cpp): a key-down message becomes the command
+// the tables bind, in place. Called by WinGetMsg and WinPeekMsg.
+void translate_keys(QMSG& msg);
+// The help manager (help/) hears the help requests of frames it serves.
+extern bool (*help_hook)(HWND frame, ULONG msg, MPARAM mp1, MPARAM mp2);
+
+// The clipboard's text, shared by the entry fields of the process.
+void clipboard_set(const std::string& text);
+std::string clipboard_get();
 
 // Dialog units of the default font.
 struct DialogUnits {

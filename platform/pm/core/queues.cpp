@@ -278,11 +278,14 @@ static bool get_message(QMSG* out, HWND filter, ULONG first, ULONG last, bool re
 
 BOOL WinGetMsg(HAB, QMSG* msg, HWND filter, ULONG first, ULONG last) {
   if (!get_message(msg, filter, first, last, true, true)) return false;
+  translate_keys(*msg);
   return msg->msg != WM_QUIT;
 }
 
 BOOL WinPeekMsg(HAB, QMSG* msg, HWND filter, ULONG first, ULONG last, ULONG options) {
-  return get_message(msg, filter, first, last, options & PM_REMOVE, false);
+  if (!get_message(msg, filter, first, last, options & PM_REMOVE, false)) return false;
+  if (options & PM_REMOVE) translate_keys(*msg);
+  return true;
 }
 
 MRESULT WinDispatchMsg(HAB, const QMSG* msg) {

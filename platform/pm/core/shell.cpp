@@ -2,33 +2,81 @@
 // pointers), the shell's start request and the window list.
 #include "platform/pm/core/core.h"
 
+#include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace zvx {
 using namespace pm;
 
-HWND WinLoadMenu(HWND, HMODULE, ULONG) {
-  set_error(PMERR_RESOURCE_NOT_FOUND);
-  return 0;
-}
 
-HACCEL WinLoadAccelTable(HAB, HMODULE, ULONG) {
-  set_error(PMERR_RESOURCE_NOT_FOUND);
-  return 0;
-}
-
-BOOL WinSetAccelTable(HAB, HACCEL haccel, HWND frame) {
-  return LONGFROMMR(WinSendMsg(frame, WM_SETACCELTABLE, MPFROMLONG(haccel), nullptr)) != 0;
-}
-
-HPOINTER WinLoadPointer(HWND, HMODULE, ULONG) {
-  set_error(PMERR_RESOURCE_NOT_FOUND);
-  return 0;
-}
-
+// ZVX_TASKSIZEPOS says how the shell wants the program started: "min",
+// "max", or "X,Y,CX,CY" (a position and size), optionally followed by
+// ",min" or ",max". Unset or not of that form: the call fails.
 BOOL WinQueryTaskSizePos(HAB, ULONG, SWP* swp) {
-  if (swp) *swp = SWP{};
-  return false;
+  if (!swp) return false;
+  *swp = SWP{};
+  const char* value = std::getenv("ZVX_TASKSIZEPOS");
+  if (!value || !*value) return false;
+  std::vector<std::string> parts;
+  std::string part;
+  for (const char* p = value;; ++p) {
+    if (*p == ',' || !*p) {
+      parts.push_back(part);
+      part.clear();
+      if (!*p) break;
+    } else {
+      part += *p;
+    }
+  }
+  SWP out;
+  std::size_t i = 0;
+  if (parts.size() >= 4) {
+    LONG v[4];
+    for (; i < 4; ++i) {
+      char* end = nullptr;
+      long n = std::strtol(parts[i].c_str(), &end, 10);
+      if (parts[i].empty() || *end || n < -32768 || n > 32767 || (i >= 2 && n < 0)) return false;
+      v[i] = LONG(n);
+    }
+    out.x = v[0], out.y = v[1], out.cx = v[2], out.cy = v[3];
+    out.fl = SWP_MOVE | SWP_SIZE;
+  }
+  if (i < parts.size()) {
+    if (i + 1 != parts.size()) return false;
+    if (parts[i] == "min") out.fl |= SWP_MINIMIZE;
+    else if (parts[i] == "max") out.fl |= SWP_MAXIMIZE;
+    else return false;
+  }
+  *swp = out;
+  return true;
+}
+
+namespace {
+std::string g_clipboard;  // guarded by the core lock
+}  // namespace
+
+// The text is kept here and offered to the display, whose clipboard wins
+// when reading: another program may have put something there since.
+void pm::clipboard_set(const std::string& text) {
+  Core& c = core();
+  std::lock_guard lk(c.lock);
+  g_clipboard = text;
+  if (c.backend) c.backend->set_clipboard(text);
+}
+
+std::string pm::clipboard_get() {
+  Core& c = core();
+  Backend* backend;
+  {
+    std::lock_guard lk(c.lock);
+    backend = c.backend.get();
+  }
+  std::string text;
+  if (backend && backend->get_clipboard(text)) return text;
+  std::lock_guard lk(c.lock);
+  return g_clipboard;
 }
 
 namespace {
@@ -44,6 +92,10 @@ HSWITCH WinAddSwitchEntry(const SWCNTRL* entry) {
   copy.szSwtitle[sizeof copy.szSwtitle - 1] = 0;
   HSWITCH h = g_next_switch++;
   g_switch_list[h] = copy;
+  // The display lists the program's window under the suite's class with
+  // the entry's title.
+  if (Window* w = c.find(copy.hwnd); w && w->native)
+    c.backend->set_list_entry(copy.hwnd, "zvx", copy.szSwtitle);
   return h;
 }
 

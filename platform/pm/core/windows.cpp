@@ -434,9 +434,18 @@ BOOL WinEnableWindowUpdate(HWND hwnd, BOOL enable) {
   return true;
 }
 
+// Flashing asks the display for the user's attention until it is turned
+// off; the window is told with WM_FLASHWINDOW.
 BOOL WinFlashWindow(HWND hwnd, BOOL flash) {
-  return WinSendMsg(hwnd, WM_FLASHWINDOW, MPFROMLONG(flash ? 1 : 0), nullptr) != nullptr ||
-         WinIsWindow(0, hwnd);
+  Core& c = core();
+  {
+    std::lock_guard lk(c.lock);
+    Window* w = find_window(c, hwnd);
+    if (!w) return false;
+    if (w->native) c.backend->set_attention(hwnd, flash);
+  }
+  WinSendMsg(hwnd, WM_FLASHWINDOW, MPFROMLONG(flash ? 1 : 0), nullptr);
+  return true;
 }
 
 BOOL WinSetWindowText(HWND hwnd, const char* text) {
@@ -886,13 +895,30 @@ MRESULT WinDefWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
       if (w->native) c.backend->set_title(hwnd, w->text);
       return MRFROMLONG(1);
     }
-    case WM_CLOSE:
-      WinPostMsg(hwnd, WM_QUIT, nullptr, nullptr);
+    case WM_CLOSE: {
+      // The client of a form that runs modally ends the form with 0; any
+      // other window ends its thread's message loop.
+      HWND frame = 0;
+      {
+        std::lock_guard lk(c.lock);
+        Window* w = c.find(hwnd);
+        Window* p = w && w->id == FID_CLIENT ? c.find(w->parent) : nullptr;
+        if (p && p->dialog && p->modal) frame = p->hwnd;
+      }
+      if (frame) WinDismissDlg(frame, 0);
+      else WinPostMsg(hwnd, WM_QUIT, nullptr, nullptr);
       return nullptr;
+    }
     case WM_CHAR:
     case WM_HELP:
     case WM_COMMAND: {
-      // Unprocessed keys, help and commands travel up to the owner.
+      // Unprocessed keys, help and commands travel up to the owner; menu
+      // and accelerator commands end at a frame's client (the frame hands
+      // them to it, so they would only come back).
+      if (msg == WM_COMMAND &&
+          (SHORT1FROMMP(mp2) == CMDSRC_MENU || SHORT1FROMMP(mp2) == CMDSRC_ACCELERATOR) &&
+          WinQueryWindowUShort(hwnd, QWS_ID) == FID_CLIENT)
+        return nullptr;
       HWND owner = WinQueryWindow(hwnd, QW_OWNER);
       if (owner && owner != HWND_DESKTOP) return WinSendMsg(owner, msg, mp1, mp2);
       return nullptr;

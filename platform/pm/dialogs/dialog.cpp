@@ -239,6 +239,7 @@ ULONG WinProcessDlg(HWND dlg) {
     Window* w = find_window(c, dlg);
     if (!w) return DID_ERROR;
     w->dismissed = false;
+    w->modal = true;
     focus = w->initial_focus;
   }
   // The owner waits while its modal dialog runs.
@@ -267,6 +268,10 @@ ULONG WinProcessDlg(HWND dlg) {
       break;
     }
     WinDispatchMsg(0, &qmsg);
+  }
+  {
+    std::lock_guard lk(c.lock);
+    if (Window* w = c.find(dlg)) w->modal = false;
   }
   if (owner_was_enabled && WinIsWindow(0, owner)) {
     WinEnableWindow(owner, true);
@@ -304,6 +309,11 @@ MRESULT WinDefDlgProc(HWND dlg, ULONG msg, MPARAM mp1, MPARAM mp2) {
     case WM_INITDLG:
       return nullptr;
     case WM_COMMAND:
+      // Menu and accelerator commands of a frame with a client are the
+      // client's to act on; they never end the dialog.
+      if ((SHORT1FROMMP(mp2) == CMDSRC_MENU || SHORT1FROMMP(mp2) == CMDSRC_ACCELERATOR) &&
+          forward_to_client(dlg, msg, mp1, mp2))
+        return nullptr;
       WinDismissDlg(dlg, SHORT1FROMMP(mp1));
       return nullptr;
     case WM_CLOSE:

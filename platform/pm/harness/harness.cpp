@@ -1,7 +1,7 @@
 // The in-process test harness (platform/pmharness.h).
 #include "platform/pmharness.h"
 
-#include "platform/pm/core/core.h"
+#include "platform/pm/controls/controls.h"
 #include "platform/utf8.h"
 
 #include <cstdlib>
@@ -50,6 +50,23 @@ POINTL in_top(HWND window, LONG x, LONG y) {
 }
 
 }  // namespace
+
+bool edit_cell(HWND container, RECORDCORE* record, FIELDINFO* field, std::string_view text, bool cancel) {
+  // Cursoring the record scrolls it into view.
+  WinSendMsg(container, CM_SETRECORDEMPHASIS, record, MPFROM2SHORT(1, CRA_CURSORED));
+  pump();
+  RECTL cell;
+  if (!pm::container_cell_rect(container, record, field, &cell)) return false;
+  POINTL p = in_top(container, (cell.xLeft + cell.xRight) / 2, (cell.yBottom + cell.yTop) / 2);
+  WinInjectMouse(top_of(container), 1, true, p.x, p.y, KC_ALT);
+  WinInjectMouse(top_of(container), 1, false, p.x, p.y, KC_ALT);
+  pump();
+  HWND editor = WinQueryFocus(HWND_DESKTOP);
+  if (WinQueryWindow(editor, QW_PARENT) != container) return false;
+  type(editor, text);
+  key(editor, cancel ? VK_ESC : VK_ENTER);
+  return true;
+}
 
 void click(HWND window, LONG x, LONG y, int button) {
   POINTL p = in_top(window, x, y);
@@ -142,6 +159,13 @@ void tree(HWND hwnd, int depth, std::string& out) {
   ULONG style = WinQueryWindowULong(hwnd, QWL_STYLE);
   if (c == WC_BUTTON && (style & BS_PRIMARYSTYLES) != BS_PUSHBUTTON)
     line += " value=" + std::to_string(LONGFROMMR(WinSendMsg(hwnd, BM_QUERYCHECK, nullptr, nullptr)));
+  if (c == WC_CONTAINER) {
+    CNRINFO info;
+    WinSendMsg(hwnd, CM_QUERYCNRINFO, &info, MPFROMSHORT(sizeof info));
+    line += " value=" + std::to_string(info.cRecords);
+  }
+  if (c == WC_NOTEBOOK)
+    line += " value=" + std::to_string(LONGFROMMR(WinSendMsg(hwnd, BKM_QUERYPAGEID, nullptr, MPFROM2SHORT(BKA_TOP, 0))));
   if (c == WC_SPINBUTTON) {
     LONG v = 0;
     WinSendMsg(hwnd, SPBM_QUERYVALUE, &v, MPFROM2SHORT(0, SPBQ_DONOTUPDATE));

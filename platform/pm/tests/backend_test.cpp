@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <poll.h>
+
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
@@ -147,6 +149,65 @@ TEST(BackendSelection, HeadlessOnlyWhenAskedFor) {
   }
 }
 
+// The next event of a kind for a client, waited for (at most 5 s).
+bool wait_event(Display* d, int type, XEvent& out) {
+  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (std::chrono::steady_clock::now() < until) {
+    while (XPending(d)) {
+      XNextEvent(d, &out);
+      if (out.type == type) return true;
+    }
+    pollfd fd{ConnectionNumber(d), POLLIN, 0};
+    ::poll(&fd, 1, 100);
+  }
+  return false;
+}
+
+// The CLIPBOARD selection as another client reads it, once its owner is
+// not `not_from` (waited for); "" when it cannot be had.
+std::string read_clipboard(Display* d, Window peer, Window not_from = None) {
+  Atom clipboard = XInternAtom(d, "CLIPBOARD", False), utf8 = XInternAtom(d, "UTF8_STRING", False),
+       prop = XInternAtom(d, "TEST_PASTE", False);
+  for (int i = 0; i < 250; ++i) {
+    Window owner = XGetSelectionOwner(d, clipboard);
+    if (owner != None && owner != not_from) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  XConvertSelection(d, clipboard, utf8, prop, peer, CurrentTime);
+  XEvent ev;
+  if (!wait_event(d, SelectionNotify, ev) || ev.xselection.property == None) return "";
+  Atom type;
+  int format;
+  unsigned long count, left;
+  unsigned char* data = nullptr;
+  std::string got;
+  XGetWindowProperty(d, peer, prop, 0, 1024, True, AnyPropertyType, &type, &format, &count, &left, &data);
+  if (data) {
+    got.assign(reinterpret_cast<char*>(data), count);
+    XFree(data);
+  }
+  return got;
+}
+
+// Answers the next request for our CLIPBOARD selection with `text`.
+bool serve_clipboard(Display* d, const std::string& text) {
+  XEvent ev;
+  if (!wait_event(d, SelectionRequest, ev)) return false;
+  XSelectionRequestEvent req = ev.xselectionrequest;
+  XChangeProperty(d, req.requestor, req.property, XInternAtom(d, "UTF8_STRING", False), 8,
+                  PropModeReplace, reinterpret_cast<const unsigned char*>(text.data()), int(text.size()));
+  XSelectionEvent reply{};
+  reply.type = SelectionNotify;
+  reply.requestor = req.requestor;
+  reply.selection = req.selection;
+  reply.target = req.target;
+  reply.property = req.property;
+  reply.time = req.time;
+  XSendEvent(d, req.requestor, False, 0, reinterpret_cast<XEvent*>(&reply));
+  XFlush(d);
+  return true;
+}
+
 TEST(X11Backend, ShowsPixelsAndDeliversInputAndCloseRequests) {
   test::Xvfb server;
   ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
@@ -194,6 +255,50 @@ TEST(X11Backend, ShowsPixelsAndDeliversInputAndCloseRequests) {
   user.key(w, XK_Tab, 0);
   EXPECT_TRUE(sink.wait_for("key 7 down " + std::to_string(VK_TAB) + " 0 0"));
   EXPECT_TRUE(sink.wait_for("key 7 up " + std::to_string(VK_TAB) + " 0 0"));
+
+  // The window list entry and the request for attention reach the server.
+  backend->set_list_entry(7, "zvx", "TZ calculator");
+  backend->set_attention(7, true);
+  std::string res_class, icon_name;
+  bool urgent = false;
+  for (int i = 0; i < 100 && !(urgent && icon_name == "TZ calculator"); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    XClassHint hint{};
+    if (XGetClassHint(user.display(), w, &hint)) {
+      res_class = hint.res_class ? hint.res_class : "";
+      XFree(hint.res_name);
+      XFree(hint.res_class);
+    }
+    char* name = nullptr;
+    if (XGetIconName(user.display(), w, &name) && name) {
+      icon_name = name;
+      XFree(name);
+    }
+    if (XWMHints* h = XGetWMHints(user.display(), w)) {
+      urgent = h->flags & XUrgencyHint;
+      XFree(h);
+    }
+  }
+  EXPECT_EQ(res_class, "zvx");
+  EXPECT_EQ(icon_name, "TZ calculator");
+  EXPECT_TRUE(urgent);
+
+  // The clipboard is the display's CLIPBOARD selection, both ways.
+  Display* d = user.display();
+  Window peer = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0);
+  backend->set_clipboard("copied in zvx");
+  EXPECT_EQ(read_clipboard(d, peer), "copied in zvx");
+  // Another client's clipboard is what a paste reads.
+  XSetSelectionOwner(d, XInternAtom(d, "CLIPBOARD", False), peer, CurrentTime);
+  XFlush(d);
+  std::string pasted;
+  bool pasted_ok = false;
+  std::thread reader([&] { pasted_ok = backend->get_clipboard(pasted); });
+  EXPECT_TRUE(serve_clipboard(d, "copied elsewhere \u00e9"));
+  reader.join();
+  EXPECT_TRUE(pasted_ok);
+  EXPECT_EQ(pasted, "copied elsewhere \u00e9");
+  XDestroyWindow(d, peer);
 
   user.close_request(w);
   EXPECT_TRUE(sink.wait_for("close 7"));
@@ -262,6 +367,37 @@ TEST(X11Sample, DialogShownCapturedAndClosedByTheWindowManager) {
   ASSERT_EQ(pm::read_png(scratch / "sample.png", back), os::NO_ERROR);
   EXPECT_EQ(back.pixels, shot.pixels);
   EXPECT_GT(shot.width, 200);
+
+  // Keyboard: the first entry field's text selected, then Edit, Copy
+  // from the menu bar puts it on the display's clipboard.
+  Display* d = user.display();
+  Window peer = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0);
+  user.key(w, XK_Home, 0);
+  user.key(w, XK_End, ShiftMask);
+  user.key(w, XK_F10, 0);
+  user.key(w, XK_Down, 0);
+  user.key(w, XK_Down, 0);
+  user.key(w, XK_Return, 0);
+  EXPECT_EQ(read_clipboard(d, peer), "typed text");
+  // Another client's text pasted into the second field (Alt+E, P), then
+  // copied from there (Ctrl+C) comes back.
+  Atom clipboard = XInternAtom(d, "CLIPBOARD", False);
+  Window sample_owner = XGetSelectionOwner(d, clipboard);
+  XSetSelectionOwner(d, clipboard, peer, CurrentTime);
+  XFlush(d);
+  user.key(w, XK_Tab, 0);
+  user.key(w, XK_e, Mod1Mask);
+  user.key(w, XK_p, 0);
+  EXPECT_TRUE(serve_clipboard(d, "from another client"));
+  user.key(w, XK_Home, 0);
+  user.key(w, XK_End, ShiftMask);
+  user.key(w, XK_c, ControlMask);
+  EXPECT_EQ(read_clipboard(d, peer, peer), "from another client");
+  EXPECT_NE(sample_owner, Window(None));
+  XDestroyWindow(d, peer);
+  // The spin button takes Up from the keyboard without trouble.
+  user.key(w, XK_Tab, 0);
+  user.key(w, XK_Up, 0);
 
   user.close_request(w);
   EXPECT_EQ(sample.wait(), 0);

@@ -291,8 +291,9 @@ TEST_F(WinTest, CloseRequestFromTheDisplay) {
   pm::core().close_request(dlg);
   EXPECT_EQ(WinProcessDlg(dlg), DID_CANCEL);
   WinDestroyWindow(dlg);
-  // A dialog with a client: the client's close posts the quit message, which
-  // ends the modal loop with 0 and stays for the loops outside.
+  // A dialog with a client: the client's default close ends the modal loop
+  // with 0 and leaves no quit message behind (a message box shown after the
+  // form would otherwise end at once).
   ASSERT_TRUE(WinRegisterClass(hab, "QuitClient", quitting_client, CS_SIZEREDRAW, 0));
   dlg = load(R"(DIALOG 7 "Form" 10 10 100 60 WS_VISIBLE FCF_TITLEBAR FCF_SYSMENU {
     CONTROL FID_CLIENT "" 0 0 100 60 CLASS QuitClient WS_VISIBLE {
@@ -306,8 +307,7 @@ TEST_F(WinTest, CloseRequestFromTheDisplay) {
   pm::core().close_request(dlg);
   EXPECT_EQ(WinProcessDlg(dlg), 0u);
   QMSG q;
-  EXPECT_TRUE(WinPeekMsg(hab, &q, 0, 0, 0, PM_REMOVE));
-  EXPECT_EQ(q.msg, ULONG(WM_QUIT));
+  EXPECT_FALSE(WinPeekMsg(hab, &q, 0, WM_QUIT, WM_QUIT, PM_REMOVE));
   WinDestroyWindow(dlg);
 }
 
