@@ -620,6 +620,24 @@ void find_shortcuts(regexp_program& program) {
     if (rank(program.required[i]) > rank(program.required[program.required_probe])) program.required_probe = i;
 }
 
+// Whether the subject holds the program's required literal: memchr for its
+// rarest byte, then a comparison around each hit (cheaper than memmem's
+// set-up on the short subjects of a line-by-line search).
+bool holds_required(const regexp_program& program, const unsigned char* text, std::uint32_t length) {
+  const std::string& literal = program.required;
+  const std::uint32_t n = static_cast<std::uint32_t>(literal.size()), k = program.required_probe;
+  if (n > length) return false;
+  const unsigned char* p = text + k;
+  const unsigned char* const last = text + (length - n) + k;  // the last place the probe can be
+  while (p <= last) {
+    p = static_cast<const unsigned char*>(std::memchr(p, literal[k], last - p + 1));
+    if (!p) return false;
+    if (std::memcmp(p - k, literal.data(), n) == 0) return true;
+    ++p;
+  }
+  return false;
+}
+
 class Matcher;
 
 // Whether a subject holds a match at all, answered by an automaton built
@@ -731,7 +749,8 @@ class Matcher {
   }
 
   int search() {
-    if (!program_.required.empty() && !contains_required()) return 0;
+    // (compare() without groups has asked already.)
+    if (groups_ && !program_.required.empty() && !contains_required()) return 0;
     if (!groups_ && program_.loops == 0) {
       int result;
       try {
@@ -785,23 +804,7 @@ class Matcher {
   };
 
  private:
-  // Whether the subject holds the required literal: memchr for its rarest
-  // byte, then a comparison around each hit (cheaper than memmem's set-up
-  // on the short subjects of a line-by-line search).
-  bool contains_required() const {
-    const std::string& literal = program_.required;
-    const std::uint32_t n = static_cast<std::uint32_t>(literal.size()), k = program_.required_probe;
-    if (n > length_) return false;
-    const unsigned char* p = text_ + k;
-    const unsigned char* const last = text_ + (length_ - n) + k;  // the last place the probe can be
-    while (p <= last) {
-      p = static_cast<const unsigned char*>(std::memchr(p, literal[k], last - p + 1));
-      if (!p) return false;
-      if (std::memcmp(p - k, literal.data(), n) == 0) return true;
-      ++p;
-    }
-    return false;
-  }
+  bool contains_required() const { return holds_required(program_, text_, length_); }
   // The first position from s on whose byte can start a match (and, for a
   // pattern that starts at a word start, that is one), or the subject's end.
   std::uint32_t next_start(std::uint32_t s) const {
@@ -1158,12 +1161,15 @@ bool is_letter(unsigned char c) { return _Ctype[c] & ctype_letter; }
 
 Automaton* Automaton::for_program(const regexp_program& program) {
   constexpr std::size_t slots = 4;
-  thread_local std::array<Automaton, slots> automata;
-  thread_local std::size_t next_slot = 0;
-  for (Automaton& automaton : automata)
+  struct Kept {
+    std::array<Automaton, slots> automata;
+    std::size_t next_slot = 0;
+  };
+  thread_local Kept kept;  // one per-thread look-up per search
+  for (Automaton& automaton : kept.automata)
     if (automaton.id_ == program.id && automaton.program_ == &program) return &automaton;
-  Automaton& automaton = automata[next_slot];
-  next_slot = (next_slot + 1) % slots;
+  Automaton& automaton = kept.automata[kept.next_slot];
+  kept.next_slot = (kept.next_slot + 1) % slots;
   automaton.reset(program);
   return &automaton;
 }
@@ -1389,7 +1395,9 @@ int regexp::compare(const char* text, unsigned length, unsigned flags, std::vect
 
 int regexp::compare(const char* text, unsigned length, unsigned flags) const {
   if (!program_) return 0;
-  Matcher matcher(*program_, reinterpret_cast<const unsigned char*>(text), length, flags, nullptr);
+  const auto* subject = reinterpret_cast<const unsigned char*>(text);
+  if (!program_->required.empty() && !holds_required(*program_, subject, length)) return 0;
+  Matcher matcher(*program_, subject, length, flags, nullptr);
   return matcher.search();
 }
 
