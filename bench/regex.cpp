@@ -5,9 +5,14 @@
 // writes FOLDER/text (the subject, for grep), FOLDER/counts (lines matched per
 // pattern) and FOLDER/ours (our median seconds over RUNS runs, one line per
 // pattern), and prints the std::regex line (std::regex timed once: it is slow).
+//   bench_regex --time FOLDER PATTERN
+// searches FOLDER/text once and prints our seconds and the count, so that a
+// script can take turns with another program on a machine whose load changes.
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <iterator>
 #include <regex>
 #include <string>
 #include <string_view>
@@ -63,9 +68,31 @@ void each_line(std::string_view text, F&& f) {
   }
 }
 
+// Our line count of `text` for `re`.
+std::size_t count_lines(const zvx::regexp& re, std::string_view text) {
+  std::size_t count = 0;
+  each_line(text, [&](std::string_view line) {
+    count += re.compare(line.data(), static_cast<unsigned>(line.size()), 0) == 1;
+  });
+  return count;
+}
+
+int time_once(const std::string& folder, const char* pattern) {
+  std::ifstream in(folder + "/text", std::ios::binary);
+  if (!in) return 1;
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  zvx::regexp re;
+  if (re.compile(pattern, static_cast<unsigned>(std::strlen(pattern)), 0)) return 1;
+  std::size_t count = 0;
+  const double seconds = zvx::bench::time_of([&] { count = count_lines(re, text); });
+  std::printf("%.6f %zu\n", seconds, count);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 4 && std::strcmp(argv[1], "--time") == 0) return time_once(argv[2], argv[3]);
   if (argc < 4) return 2;
   const std::string folder = argv[1];
   const int runs = std::max(1, std::atoi(argv[2]));
@@ -85,11 +112,7 @@ int main(int argc, char** argv) {
     std::vector<double> our_times;
     for (int run = 0; run < runs; ++run) {
       std::size_t count = 0;
-      our_times.push_back(zvx::bench::time_of([&] {
-        each_line(text, [&](std::string_view line) {
-          count += re.compare(line.data(), static_cast<unsigned>(line.size()), 0) == 1;
-        });
-      }));
+      our_times.push_back(zvx::bench::time_of([&] { count = count_lines(re, text); }));
       if (run > 0 && count != our_count) {
         std::fprintf(stderr, "regex: %s: %zu lines, then %zu\n", pattern.c_str(), our_count, count);
         return 1;

@@ -1,17 +1,23 @@
 # Search of 200 MB of text, line by line, for a few typical patterns: against
 # std::regex in process, then against grep -E -c over the same text. Each
 # pattern must count the same lines in all three. Our time and grep's are
-# each the median of RUNS runs, per pattern; the ratio line sums those.
+# each the median of RUNS runs per pattern, the two taking turns so that a
+# change in the machine's load meets both; the ratio line sums the medians.
 patterns=('Holmes' '[A-Z][a-z]+ing' '(cat|dog|bird)s? (ran|sat)' '[0-9]+\.[0-9]+' '\<[a-z]+ed\>' '^[A-Z].*door\.$')
 measure() {
-  "$BIN/bench_regex" "$WORK" "$RUNS" "${patterns[@]}" || return 1
-  local t0 t1 i=0 run count grep_median ours_total=0 grep_total=0
-  local -a expected ours times
+  "$BIN/bench_regex" "$WORK" 1 "${patterns[@]}" || return 1
+  local t0 t1 i=0 run count ours_median grep_median ours_total=0 grep_total=0 seconds our_count
+  local -a expected ours_times grep_times
   mapfile -t expected < "$WORK/counts"
-  mapfile -t ours < "$WORK/ours"
   for pattern in "${patterns[@]}"; do
-    times=()
+    ours_times=() grep_times=()
     for ((run = 0; run < RUNS; run++)); do
+      read -r seconds our_count < <("$BIN/bench_regex" --time "$WORK" "$pattern") || return 1
+      if [[ $our_count != "${expected[i]}" ]]; then
+        echo "regex: a timed run counts ${our_count:-no} lines for $pattern, the first ${expected[i]}" >&2
+        return 1
+      fi
+      ours_times+=("$seconds")
       t0=$(date +%s.%N)
       count=$(LC_ALL=C grep -E -c -e "$pattern" "$WORK/text" || true)
       t1=$(date +%s.%N)
@@ -19,12 +25,13 @@ measure() {
         echo "regex: grep -E counts $count lines for $pattern, we ${expected[i]}" >&2
         return 1
       fi
-      times+=("$(echo "$t1 - $t0" | bc -l)")
+      grep_times+=("$(echo "$t1 - $t0" | bc -l)")
     done
-    grep_median=$(printf '%s\n' "${times[@]}" | median)
-    awk -v n="$pattern" -v o="${ours[i]}" -v p="$grep_median" \
+    ours_median=$(printf '%s\n' "${ours_times[@]}" | median)
+    grep_median=$(printf '%s\n' "${grep_times[@]}" | median)
+    awk -v n="$pattern" -v o="$ours_median" -v p="$grep_median" \
       'BEGIN { printf "  %-28s ours %.3f s  grep -E %.3f s  ratio %.3f\n", n, o, p, (p > 0 ? o / p : 0) }' >&2
-    ours_total=$(awk -v a="$ours_total" -v b="${ours[i]}" 'BEGIN { print a + b }')
+    ours_total=$(awk -v a="$ours_total" -v b="$ours_median" 'BEGIN { print a + b }')
     grep_total=$(awk -v a="$grep_total" -v b="$grep_median" 'BEGIN { print a + b }')
     i=$((i + 1))
   done
