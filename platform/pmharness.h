@@ -35,9 +35,10 @@ void pump();
 HWND load(const std::string& text, PFNWP proc = WinDefDlgProc, std::string* error = nullptr);
 
 // Mouse button `button` down and up at (x, y) of `window` (its own
-// coordinates; -1 means the middle), twice for a double click.
+// coordinates; -1 means the middle); a double click is two clicks within
+// the double-click time.
 void click(HWND window, LONG x = -1, LONG y = -1, int button = 1);
-void double_click(HWND window, LONG x = -1, LONG y = -1);
+void double_click(HWND window, LONG x = -1, LONG y = -1, int button = 1);
 // A key pressed and released on the top-level window of `window` (it goes
 // to the focus window there).
 void key(HWND window, USHORT vkey, char32_t character = 0, USHORT modifiers = 0);

@@ -751,6 +751,12 @@ inline constexpr LONG SV_CYDLGFRAME = 9;
 inline constexpr LONG SV_CXSIZEBORDER = 4;
 inline constexpr LONG SV_CYSIZEBORDER = 5;
 inline constexpr LONG SV_CYTITLEBAR = 30;
+// Double clicks: the longest time between the two presses (milliseconds)
+// and the size of the area, centred on the first press, that the second
+// must fall into (pixels).
+inline constexpr LONG SV_DBLCLKTIME = 1;
+inline constexpr LONG SV_CXDBLCLK = 2;
+inline constexpr LONG SV_CYDBLCLK = 3;
 
 // --- Painting --------------------------------------------------------------------
 
@@ -878,8 +884,12 @@ BOOL DrgFreeDraginfo(DRAGINFO* info);
 
 // Mouse and keyboard input for a top-level window, as a backend reports it.
 // Point in window coordinates. These post the messages into the queue of
-// the thread that owns the target window.
-void WinInjectMouse(HWND top, int button, bool down, LONG x, LONG y, USHORT modifiers = 0);
+// the thread that owns the target window. A mouse event happens
+// `elapsed_ms` after the previous injected one (on a clock of its own, not
+// the real time); the default lies beyond the double-click time, so only
+// presses injected closer together make double clicks.
+void WinInjectMouse(HWND top, int button, bool down, LONG x, LONG y, USHORT modifiers = 0,
+                    ULONG elapsed_ms = 1000);
 void WinInjectKey(HWND top, bool down, USHORT vkey, char32_t character, USHORT modifiers = 0);
 
 }  // namespace zvx

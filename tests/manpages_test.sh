@@ -26,10 +26,11 @@ for page in $pages; do
   program=$build/bin/${name%.1}
   case $name in *.1) ;; *) continue ;; esac
   [ -x "$program" ] || continue
-  # A window program shows its help in a window, not as text: its usage line
-  # is not printed, so there is nothing to compare.
-  if ldd "$program" 2>/dev/null | grep -q libzvxwin; then continue; fi
-  usage=$("$program" -? | sed -n 's/^Usage: //p')
+  # Window programs that print their help text too run with no display, so
+  # that no window opens; one that shows its help only in its window prints
+  # no usage line, and there is nothing to compare.
+  usage=$(env -u DISPLAY ZVX_PM_BACKEND=x11 "$program" -? 2>/dev/null | sed -n 's/^Usage: //p')
+  if [ -z "$usage" ] && ldd "$program" 2>/dev/null | grep -q libzvxwin; then continue; fi
   synopsis=$(echo "$text" | sed -n '/^SYNOPSIS$/{n;p;}' | sed 's/^ *//')
   [ "$synopsis" = "$usage" ] || fail "$name: SYNOPSIS '$synopsis' is not the usage line '$usage'"
 done

@@ -63,7 +63,7 @@ XPoint DialogLayout::at(unsigned long id, double fx, double fy) const {
   return {int(p.x), height() - 1 - int(p.y)};
 }
 
-bool keep_screenshot(XClient& user, Window window, const std::string& name);
+bool keep_screenshot(XClient& user, Window window, const std::string& name, pm::Surface* out);
 
 Window find_main_window(XClient& user, const std::string& title, const std::string& error_title, double seconds) {
   const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
@@ -80,21 +80,25 @@ Window find_main_window(XClient& user, const std::string& title, const std::stri
   return 0;
 }
 
-bool keep_screenshot(XClient& user, Window window, const std::string& name) {
-  pm::Surface shot;
-  auto painted = [&] {
+bool keep_screenshot(XClient& user, Window window, const std::string& name, pm::Surface* out) {
+  pm::Surface shot, previous;
+  auto settled = [&] {
+    if (!user.grab(window, shot)) return false;
     std::size_t dark = 0;
     for (std::uint32_t p : shot.pixels) dark += (p & 0xFF) < 0x40;
-    return dark > 200;
+    const bool same = shot.width == previous.width && shot.height == previous.height && shot.pixels == previous.pixels;
+    previous = shot;
+    return dark > 200 && same;
   };
   bool done = false;
   for (int i = 0; i < 250 && !done; ++i) {
-    done = user.grab(window, shot) && painted();
+    done = settled();
     if (!done) std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   const std::string folder = bin_dir() + "/../tests/screenshots";
   ::mkdir(folder.c_str(), 0755);
   if (!shot.pixels.empty()) pm::write_png(shot, folder + "/" + name + ".png");
+  if (out) *out = shot;
   return done;
 }
 

@@ -39,9 +39,10 @@ class DialogLayout {
 Window find_main_window(XClient& user, const std::string& title, const std::string& error_title,
                         double seconds = 20);
 
-// Grabs `window` until it has painted (dark text on the light background),
-// writes the picture to <build>/tests/screenshots/<name>.png and returns
-// whether it painted.
-bool keep_screenshot(XClient& user, Window window, const std::string& name);
+// Grabs `window` until it has painted (dark text on the light background)
+// and two grabs in a row agree (a picture taken at the first dark pixels can
+// be half painted), writes the picture to <build>/tests/screenshots/<name>.png
+// (and into `shot`, where given) and returns whether it painted.
+bool keep_screenshot(XClient& user, Window window, const std::string& name, pm::Surface* shot = nullptr);
 
 }  // namespace zvx::test

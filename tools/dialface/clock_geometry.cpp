@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/utf8.h"
+
 namespace zvx::dialface {
 namespace {
 
@@ -49,6 +51,13 @@ Point ray_end(const ClockGeometry& g, const Ray& ray) {
 std::uint32_t tick_wait_milliseconds(int hundredths) {
   if (hundredths < 0 || hundredths > 99) hundredths = 99;
   return static_cast<std::uint32_t>(1008 - 10 * hundredths);
+}
+
+std::string switch_title(const std::string& title) {
+  std::string text = "Analogue clock";
+  if (!title.empty()) text += " - " + title;
+  os::truncate_utf8(text, 63);
+  return text;
 }
 
 }  // namespace zvx::dialface

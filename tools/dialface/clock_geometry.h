@@ -3,6 +3,7 @@
 // the tick thread waits.
 #pragma once
 #include <cstdint>
+#include <string>
 
 namespace zvx::dialface {
 
@@ -39,5 +40,9 @@ Point ray_end(const ClockGeometry& g, const Ray& ray);
 // the current second, so that the next pass starts about 8 ms into the next
 // second. Values outside 0-99 are taken as 99.
 std::uint32_t tick_wait_milliseconds(int hundredths);
+
+// The clock's title in the window list: "Analogue clock", and " - " and the
+// title given with /N, cut to 63 bytes in all (never inside a character).
+std::string switch_title(const std::string& title);
 
 }  // namespace zvx::dialface

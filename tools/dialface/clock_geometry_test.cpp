@@ -78,5 +78,22 @@ TEST(ClockGeometry, TickWait) {
   EXPECT_EQ(tick_wait_milliseconds(100), 18u);
 }
 
+TEST(ClockGeometry, SwitchTitle) {
+  const std::string long_title(100, 'x');
+  struct Case {
+    std::string title, expected;
+  } cases[] = {
+      {"", "Analogue clock"},
+      {"Paris", "Analogue clock - Paris"},
+      {long_title, "Analogue clock - " + std::string(46, 'x')},
+      // 45 letters and a two-byte character that would end at byte 64.
+      {std::string(45, 'x') + "\xC3\xA9", "Analogue clock - " + std::string(45, 'x')},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(switch_title(c.title), c.expected) << c.title;
+    EXPECT_LE(switch_title(c.title).size(), 63u);
+  }
+}
+
 }  // namespace
 }  // namespace zvx::dialface

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "rtl/time.h"
+#include "support/run.h"
 
 namespace zvx::zonewiz {
 namespace {
@@ -79,6 +80,74 @@ TEST(TzSettings, WrittenStringsAreReadAlikeByTheCLibrary) {
   }
   if (saved) ::setenv("TZ", old.c_str(), 1); else ::unsetenv("TZ");
   ::tzset();
+}
+
+
+// Days since 1970-01-01 of a civil date.
+std::int64_t days_from_civil(int y, int m, int d) {
+  y -= m <= 2;
+  const int era = (y >= 0 ? y : y - 399) / 400;
+  const int yoe = y - era * 400;
+  const int doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+  const int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return std::int64_t{era} * 146097 + doe - 719468;
+}
+
+// The universal time at which a rule's moment comes in `year`, read in the
+// local time of the offset in force before it (east positive).
+std::int64_t rule_instant(int year, const ZoneRule& r, int offset_before) {
+  const std::int64_t first = days_from_civil(year, r.month + 1, 1);
+  const int first_weekday = static_cast<int>((first + 4) % 7);  // 1970-01-01 was a Thursday
+  std::int64_t day = first + (r.weekday - first_weekday + 7) % 7 + 7 * r.week;
+  const int next_month = r.month == 11 ? 1 : r.month + 2;
+  const std::int64_t month_end = days_from_civil(r.month == 11 ? year + 1 : year, next_month, 1);
+  while (day >= month_end) day -= 7;  // "Last"
+  return day * 86400 + r.hours * 3600 + r.minutes * 60 + r.seconds - offset_before;
+}
+
+int east_seconds(const ZoneOffset& o) {
+  const int magnitude = o.hours * 3600 + o.minutes * 60 + o.seconds;
+  return o.direction == east ? magnitude : -magnitude;
+}
+
+// GNU date (the C library's TZ code) and the suite's time model agree with
+// the settings: the standard and daylight offsets, switching exactly at the
+// moments the two rules give.
+TEST(TzSettings, OffsetsAndTransitionsAreWhatTheSettingsSay) {
+  const std::string inputs[] = {"EST5EDT", "CET-1CEST,M3.5.0,M10.5.0/3", "AAA5:0:15BBB",
+                                "NZST-12NZDT,M9.5.0,M4.1.0/3", "<+03>-3<+04>,M3.2.1/1:30,M11.1.6/4"};
+  const char* saved = std::getenv("TZ");
+  const std::string old = saved ? saved : "";
+  for (const std::string& input : inputs) {
+    const TzSettings s = parse_tz(input);
+    const std::string tz = format_tz(s);
+    const int standard = east_seconds(s.standard), daylight = east_seconds(s.daylight);
+    const std::int64_t begins = rule_instant(2026, s.daylight_rule, standard);
+    const std::int64_t ends = rule_instant(2026, s.standard_rule, daylight);
+    struct Probe {
+      std::int64_t t;
+      int offset;
+    } probes[] = {{begins - 1, standard}, {begins, daylight}, {ends - 1, daylight}, {ends, standard}};
+    std::string dates;
+    for (const Probe& p : probes) dates += "@" + std::to_string(p.t) + "\n";
+    const test::RunResult r = test::run_command({"date", "-f", "-", "+%::z"}, {.input = dates, .env = {"TZ=" + tz}});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::string expected;
+    for (const Probe& p : probes) {
+      const int m = p.offset < 0 ? -p.offset : p.offset;
+      char text[16];
+      std::snprintf(text, sizeof text, "%c%02d:%02d:%02d\n", p.offset < 0 ? '-' : '+', m / 3600, m / 60 % 60, m % 60);
+      expected += text;
+    }
+    EXPECT_EQ(r.out, expected) << tz;
+    ::setenv("TZ", tz.c_str(), 1);
+    for (const Probe& p : probes) {
+      zvx::tm ours;
+      zvx::localtime_r(&p.t, &ours);
+      EXPECT_EQ(ours.tm_gmtoff, p.offset) << tz << " at " << p.t;
+    }
+  }
+  if (saved) ::setenv("TZ", old.c_str(), 1); else ::unsetenv("TZ");
 }
 
 }  // namespace

@@ -495,8 +495,11 @@ private:
         break;
       case ButtonPress:
       case ButtonRelease:
+        // X numbers the middle button 2 and the right one 3; here button 2
+        // is the secondary (right) button and 3 the middle one.
         if (e.xbutton.button >= 1 && e.xbutton.button <= 3)
-          sink_.mouse_button(top, int(e.xbutton.button), e.type == ButtonPress, e.xbutton.x,
+          sink_.mouse_button(top, e.xbutton.button == 1 ? 1 : e.xbutton.button == 2 ? 3 : 2, e.type == ButtonPress,
+                             e.xbutton.x,
                              height - 1 - e.xbutton.y, modifiers_of(e.xbutton.state),
                              e.xbutton.time);
         break;

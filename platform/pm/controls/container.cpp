@@ -1174,8 +1174,13 @@ MRESULT container_proc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
       auto [rec, field] = hit(hwnd, x, y);
       if (!rec) return MRFROMLONG(1);
       move_cursor(hwnd, rec);
-      if (msg == WM_BUTTON1DBLCLK) enter(hwnd, rec, 0);
-      else if (kc & KC_ALT) open_edit(hwnd, rec, field);
+      // A double click edits an editable text cell and otherwise opens the
+      // record (CN_ENTER, as Enter does).
+      if (msg == WM_BUTTON1DBLCLK) {
+        if (!field || !open_edit(hwnd, rec, field)) enter(hwnd, rec, 0);
+      } else if (kc & KC_ALT) {
+        open_edit(hwnd, rec, field);
+      }
       return MRFROMLONG(1);
     }
     case WM_MOUSEMOVE: {

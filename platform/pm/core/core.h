@@ -30,6 +30,11 @@ constexpr ULONG WM_QUERYFRAMEINFO_FLAGS = 0x0FF2;
 // asks for.
 constexpr LONG kMaxTopLevelSize = 4096;
 
+// Two presses of a button at most this many milliseconds and this many
+// pixels (on each axis) apart make a double click.
+constexpr std::uint64_t kDoubleClickTime = 500;
+constexpr LONG kDoubleClickDistance = 4;
+
 struct WindowClass {
   std::string name;
   PFNWP proc = nullptr;

@@ -669,10 +669,12 @@ BOOL WinQueryWindowProcess(HWND hwnd, ULONG* pid, ULONG* tid) {
 
 // --- Input --------------------------------------------------------------------------
 
-void WinInjectMouse(HWND top, int button, bool down, LONG x, LONG y, USHORT modifiers) {
-  // Injected presses lie a second apart: they never make double clicks.
-  static std::atomic<std::uint64_t> fake_clock{0};
-  core().mouse_button(top, button, down, x, y, modifiers, fake_clock += 1000);
+void WinInjectMouse(HWND top, int button, bool down, LONG x, LONG y, USHORT modifiers,
+                    ULONG elapsed_ms) {
+  // Injected events carry the time of their own clock, which only moves
+  // when an event is injected: tests decide what pairs up as a double click.
+  static std::atomic<std::uint64_t> injected_clock{0};
+  core().mouse_button(top, button, down, x, y, modifiers, injected_clock += elapsed_ms);
 }
 
 void WinInjectKey(HWND top, bool down, USHORT vkey, char32_t character, USHORT modifiers) {
@@ -726,16 +728,22 @@ void Core::mouse_button(HWND top, int button, bool down, LONG x, LONG y, USHORT 
   MPARAM mp1 = MPFROM2SHORT(USHORT(SHORT(wx)), USHORT(SHORT(wy)));
   MPARAM mp2 = MPFROM2SHORT(0, modifiers);
   if (down) {
+    // A second press of the same button on the same window, soon after and
+    // close to the first, is the double click; the press after it starts
+    // a new pair. Time stamps that run backwards never pair up.
     bool dbl = last_down_window == target && last_down_button == button &&
-               time_ms - last_down_time < 500 && std::abs(x - last_down_point.x) < 4 &&
-               std::abs(y - last_down_point.y) < 4;
+               time_ms >= last_down_time && time_ms - last_down_time <= kDoubleClickTime &&
+               std::abs(x - last_down_point.x) <= kDoubleClickDistance &&
+               std::abs(y - last_down_point.y) <= kDoubleClickDistance;
     post_locked(w->queue, target, dbl ? base + 2 : base, mp1, mp2);
     w->queue->posted.back().reserved = kMouseInput;
     last_down_window = dbl ? 0 : target;
     last_down_button = button;
     last_down_time = time_ms;
     last_down_point = {x, y};
-    click_window[button] = target;
+    // The double click stands for the second click: its release makes no
+    // WM_BUTTONxCLICK.
+    click_window[button] = dbl ? 0 : target;
   } else {
     post_locked(w->queue, target, base + 1, mp1, mp2);
     w->queue->posted.back().reserved = kMouseInput;

@@ -685,6 +685,8 @@ LONG WinQuerySysValue(HWND, LONG index) {
     case SV_CXDLGFRAME: case SV_CYDLGFRAME: return 3;
     case SV_CXSIZEBORDER: case SV_CYSIZEBORDER: return 4;
     case SV_CYTITLEBAR: return dialog_units().char_height + 6;
+    case SV_DBLCLKTIME: return LONG(kDoubleClickTime);
+    case SV_CXDBLCLK: case SV_CYDBLCLK: return 2 * kDoubleClickDistance;
     default: return 0;
   }
 }

@@ -75,12 +75,14 @@ void click(HWND window, LONG x, LONG y, int button) {
   pump();
 }
 
-void double_click(HWND window, LONG x, LONG y) {
+void double_click(HWND window, LONG x, LONG y, int button) {
   POINTL p = in_top(window, x, y);
-  for (int i = 0; i < 2; ++i) {
-    WinInjectMouse(top_of(window), 1, true, p.x, p.y);
-    WinInjectMouse(top_of(window), 1, false, p.x, p.y);
-  }
+  // The first click lies well after any earlier input, the second follows
+  // at once.
+  WinInjectMouse(top_of(window), button, true, p.x, p.y);
+  WinInjectMouse(top_of(window), button, false, p.x, p.y, 0, 0);
+  WinInjectMouse(top_of(window), button, true, p.x, p.y, 0, 0);
+  WinInjectMouse(top_of(window), button, false, p.x, p.y, 0, 0);
   pump();
 }
 

@@ -1,6 +1,7 @@
 // The container's details view driven by messages, keys and the mouse
 // against a recording owner that answers CN_REALLOCPSZ the way a program
 // owning its texts does.
+#include "platform/pm/controls/controls.h"
 #include "platform/pmharness.h"
 
 #include <gtest/gtest.h>
@@ -262,6 +263,34 @@ TEST_F(ContainerTest, DirectEditing) {
   WinSendMsg(cnr, CM_REMOVERECORD, list, MPFROM2SHORT(1, CMA_INVALIDATE));
   EXPECT_EQ(heard(CN_ENDEDIT), 2u);
   EXPECT_STREQ(b->description, "keep");
+}
+
+TEST_F(ContainerTest, DoubleClickEditsATextCellOrOpensTheRecord) {
+  Row* a = add("a.txt", "old text");
+  struct Case {
+    const char* what;
+    FIELDINFO* field;
+    bool edits;
+  } cases[] = {
+      {"editable text cell", fields[4], true},
+      {"read-only text cell", fields[0], false},
+      {"number cell", fields[1], false},
+  };
+  for (const Case& k : cases) {
+    g_heard.clear();
+    RECTL cell;
+    ASSERT_TRUE(pm::container_cell_rect(cnr, &a->core, k.field, &cell)) << k.what;
+    harness::double_click(cnr, (cell.xLeft + cell.xRight) / 2, (cell.yBottom + cell.yTop) / 2);
+    HWND focus = WinQueryFocus(HWND_DESKTOP);
+    EXPECT_EQ(WinQueryWindow(focus, QW_PARENT) == cnr, k.edits) << k.what;
+    EXPECT_EQ(heard(CN_BEGINEDIT), k.edits ? 1u : 0u) << k.what;
+    EXPECT_EQ(heard(CN_ENTER), k.edits ? 0u : 1u) << k.what;
+    if (k.edits) {
+      harness::type(focus, "typed");
+      harness::key(focus, VK_ENTER);
+      EXPECT_STREQ(a->description, "typed") << k.what;
+    }
+  }
 }
 
 TEST_F(ContainerTest, ScrollingAndSplitBar) {
