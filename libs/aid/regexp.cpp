@@ -1,6 +1,9 @@
 #include "aid/regexp.h"
 
 #include <algorithm>
+#include <array>
+#include <atomic>
+#include <map>
 #include <cstring>
 #include <cwchar>
 #include <cwctype>
@@ -9,6 +12,10 @@
 #include <string>
 
 #include "rtl/locale.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace zvx {
 
@@ -87,6 +94,8 @@ struct regexp_program {
   std::uint32_t allocated = 0;
   std::uint32_t groups = 0;  // groups opened, group 0 included
   std::uint32_t loops = 0;   // ITER/CHECK loop numbers handed out
+  // Tells the per-thread automata of different programs apart.
+  std::uint64_t id = 0;
   bool ignore_case = false;
   bool anchored = false;     // every match starts with BOL
   bool word_start = false;   // every match starts with STARW
@@ -95,6 +104,13 @@ struct regexp_program {
   // of bytes a match can start with (65536 bits), else empty.
   std::vector<std::uint64_t> pairs;
   unsigned char first[32] = {};
+  // The same set, one byte per value, for the search's skip loop.
+  unsigned char starts[256] = {};
+  // The same set as up to three ranges of bytes (first, last), for skipping
+  // sixteen bytes at a time; start_range_count 0 when it takes more.
+  unsigned char start_ranges[3][2] = {};
+  unsigned start_range_count = 0;
+  bool every_start = false;  // every byte can start a match
   std::vector<std::uint32_t> node_index;  // node offset -> node number
   std::uint32_t node_count = 0;
   // A literal every match contains (empty: none known); a subject without
@@ -502,6 +518,22 @@ void compute_first(regexp_program& program) {
   if (count != 1) program.only_first = -1;
   program.anchored = code[program.next(0)] == BOL;
   program.word_start = code[program.next(0)] == STARW;
+  program.every_start = count == 256 && !program.word_start;
+  for (unsigned b = 0; b < 256; ++b)
+    program.starts[b] = in_set(first, static_cast<unsigned char>(b));
+  program.start_range_count = 0;
+  for (unsigned b = 0, ranges = 0; b < 256; ++b) {
+    if (!program.starts[b] || (b > 0 && program.starts[b - 1])) continue;
+    unsigned last = b;
+    while (last < 255 && program.starts[last + 1]) ++last;
+    if (++ranges > 3) {
+      program.start_range_count = 0;
+      break;
+    }
+    program.start_ranges[ranges - 1][0] = static_cast<unsigned char>(b);
+    program.start_ranges[ranges - 1][1] = static_cast<unsigned char>(last);
+    program.start_range_count = ranges;
+  }
 }
 
 void index_nodes(regexp_program& program) {
@@ -588,9 +620,124 @@ void find_shortcuts(regexp_program& program) {
     if (rank(program.required[i]) > rank(program.required[program.required_probe])) program.required_probe = i;
 }
 
+// Whether the subject holds the program's required literal: memchr for its
+// rarest byte, then a comparison around each hit (cheaper than memmem's
+// set-up on the short subjects of a line-by-line search).
+bool holds_required(const regexp_program& program, const unsigned char* text, std::uint32_t length) {
+  const std::string& literal = program.required;
+  const std::uint32_t n = static_cast<std::uint32_t>(literal.size()), k = program.required_probe;
+  if (n > length) return false;
+  const unsigned char* p = text + k;
+  const unsigned char* const last = text + (length - n) + k;  // the last place the probe can be
+  while (p <= last) {
+    p = static_cast<const unsigned char*>(std::memchr(p, literal[k], last - p + 1));
+    if (!p) return false;
+    if (std::memcmp(p - k, literal.data(), n) == 0) return true;
+    ++p;
+  }
+  return false;
+}
+
+class Matcher;
+
+// Whether a subject holds a match at all, answered by an automaton built
+// lazily over the program: each state is the set of places in the program
+// the search can be at (in every partial match at once) plus what the
+// assertions need to know of the byte before (a letter or not, the subject's
+// start). Each byte of the subject then costs one table look-up, whatever the
+// pattern. The states are built as the subjects need them and kept per thread
+// (a few programs at a time), so searches from several threads never share
+// them. Used only where no groups are wanted and the pattern repeats no
+// group; a search that would need too many states is left to the matcher
+// (and after a few of those, every search with that program on the thread).
+class Automaton {
+ public:
+  static constexpr int undecided = -3;
+  static int search(Matcher& matcher);
+
+ private:
+  // A place: a node, and for a literal the index of its next byte; for a
+  // repetition 0 is its entry and 1 its loop (for "+": after one pass),
+  // 2 the repeated node about to consume.
+  using Place = std::uint64_t;
+  static Place place(std::uint32_t node, std::uint32_t index) { return std::uint64_t{node} << 32 | index; }
+  static std::uint32_t node_of(Place p) { return static_cast<std::uint32_t>(p >> 32); }
+  static std::uint32_t index_of(Place p) { return static_cast<std::uint32_t>(p); }
+
+  // Entries of the table besides state numbers.
+  static constexpr std::int32_t unknown = -1, matched = -2, too_many = -3;
+  static constexpr std::size_t max_states = 1024;  // 1 KiB of table each
+  static constexpr int max_overflows = 3;
+
+  struct State {
+    std::vector<Place> places;  // sorted
+    bool line_start = false, after_letter = false;
+    std::int8_t at_end = -1;  // whether the subject ending here holds a match (-1: not worked out)
+  };
+  // What the assertions see at a position.
+  struct Context {
+    bool line_start, after_letter, at_end, before_letter;
+  };
+
+  const regexp_program* program_ = nullptr;
+  std::uint64_t id_ = 0;
+  std::vector<State> states_;
+  // The state after each byte: 256 entries per state (unknown: not built yet).
+  std::vector<std::int32_t> next_;
+  std::map<std::vector<Place>, std::int32_t> index_;
+  int overflows_ = 0;  // searches that needed too many states
+  // States 0 and 1: nothing under way, after a non-letter and after a letter;
+  // state 2: the start of a subject that begins a line.
+  static constexpr std::int32_t idle_count = 2, subject_start = 2;
+
+  static Automaton* for_program(const regexp_program& program);
+  void reset(const regexp_program& program) {
+    program_ = &program;
+    id_ = program.id;
+    overflows_ = 0;
+    forget();
+  }
+  void forget() {
+    states_.clear();
+    next_.clear();
+    index_.clear();
+    state_of({}, false, false);
+    state_of({}, false, true);
+    state_of({}, true, false);
+  }
+  // The state of these places and flags, or too_many.
+  std::int32_t state_of(std::vector<Place>&& places, bool line_start, bool after_letter) {
+    places.push_back(~std::uint64_t{0} - (line_start ? 2 : 0) - (after_letter ? 1 : 0));
+    const auto found = index_.find(places);
+    if (found != index_.end()) return found->second;
+    if (states_.size() >= max_states) return too_many;
+    const auto number = static_cast<std::int32_t>(states_.size());
+    State state;
+    state.places.assign(places.begin(), places.end() - 1);
+    state.line_start = line_start;
+    state.after_letter = after_letter;
+    states_.push_back(std::move(state));
+    next_.resize(next_.size() + 256, unknown);
+    index_.emplace(std::move(places), number);
+    return number;
+  }
+
+  // Follows the places that consume nothing from `from` in this context:
+  // adds the places that consume a byte to `out`; true when the end of the
+  // program (a match) is reached.
+  bool close(Place from, const Context& context, std::vector<Place>& out, std::vector<Place>& seen) const;
+  bool closure(const State& state, const Context& context, std::vector<Place>& consuming) const;
+  bool accepts(Place place, unsigned char c) const;
+  // The state after byte c, `matched` or too_many; kept in the table.
+  std::int32_t step(std::int32_t from, unsigned char c);
+  bool ends_in_match(std::int32_t at);
+};
+
 // One search of a subject: depth-first over the program, with the choices
 // still open and the values to restore on the way back kept on a heap stack.
 class Matcher {
+  friend class Automaton;
+
  public:
   Matcher(const regexp_program& program, const unsigned char* text, std::uint32_t length, unsigned flags,
           subexp* groups)
@@ -602,6 +749,17 @@ class Matcher {
   }
 
   int search() {
+    // (compare() without groups has asked already.)
+    if (groups_ && !program_.required.empty() && !contains_required()) return 0;
+    if (!groups_ && program_.loops == 0) {
+      int result;
+      try {
+        result = Automaton::search(*this);
+      } catch (const std::bad_alloc&) {
+        return -1;
+      }
+      if (result != Automaton::undecided) return result;
+    }
     try {
       loops_.assign(program_.loops, 0);
       if (spent_runs_.size() < program_.node_count) spent_runs_.resize(program_.node_count);
@@ -612,15 +770,14 @@ class Matcher {
       std::fill(spent_runs_.begin(), spent_runs_.end(), SpentRun{});
       search_number_ = 1;
     }
-    if (!program_.required.empty() && !contains_required()) return 0;
     for (std::uint32_t s = 0;; ++s) {
       if (program_.anchored && s > 0) return 0;
       if (s < length_) {
         if (program_.only_first >= 0) {
           const void* found = std::memchr(text_ + s, program_.only_first, length_ - s);
           s = found ? static_cast<std::uint32_t>(static_cast<const unsigned char*>(found) - text_) : length_;
-        } else {
-          while (s < length_ && !in_set(program_.first, text_[s])) ++s;
+        } else if (!program_.every_start) {
+          s = next_start(s);
         }
       }
       if (!program_.pairs.empty()) {
@@ -647,22 +804,49 @@ class Matcher {
   };
 
  private:
-  // Whether the subject holds the required literal: memchr for its rarest
-  // byte, then a comparison around each hit (cheaper than memmem's set-up
-  // on the short subjects of a line-by-line search).
-  bool contains_required() const {
-    const std::string& literal = program_.required;
-    const std::uint32_t n = static_cast<std::uint32_t>(literal.size()), k = program_.required_probe;
-    if (n > length_) return false;
-    const unsigned char* p = text_ + k;
-    const unsigned char* const last = text_ + (length_ - n) + k;  // the last place the probe can be
-    while (p <= last) {
-      p = static_cast<const unsigned char*>(std::memchr(p, literal[k], last - p + 1));
-      if (!p) return false;
-      if (std::memcmp(p - k, literal.data(), n) == 0) return true;
-      ++p;
+  bool contains_required() const { return holds_required(program_, text_, length_); }
+  // The first position from s on whose byte can start a match (and, for a
+  // pattern that starts at a word start, that is one), or the subject's end.
+  std::uint32_t next_start(std::uint32_t s) const {
+    const unsigned char* t = text_ + s;
+    const unsigned char* const end = text_ + length_;
+    const unsigned char* const starts = program_.starts;
+    if (!program_.word_start) {
+#if defined(__SSE2__)
+      // x lies in [first, last] when min(x - first, last - first) == x - first
+      // (bytes without sign, wrapping).
+      if (const unsigned n = program_.start_range_count) {
+        __m128i low[3], span[3];
+        for (unsigned k = 0; k < n; ++k) {
+          low[k] = _mm_set1_epi8(static_cast<char>(program_.start_ranges[k][0]));
+          span[k] = _mm_set1_epi8(static_cast<char>(program_.start_ranges[k][1] - program_.start_ranges[k][0]));
+        }
+        for (; end - t >= 16; t += 16) {
+          const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t));
+          __m128i hit = _mm_setzero_si128();
+          for (unsigned k = 0; k < n; ++k) {
+            const __m128i offset = _mm_sub_epi8(x, low[k]);
+            hit = _mm_or_si128(hit, _mm_cmpeq_epi8(_mm_min_epu8(offset, span[k]), offset));
+          }
+          if (const int mask = _mm_movemask_epi8(hit))
+            return static_cast<std::uint32_t>(t - text_) + static_cast<std::uint32_t>(__builtin_ctz(mask));
+        }
+      }
+#endif
+      while (t < end && !starts[*t]) ++t;
+      return static_cast<std::uint32_t>(t - text_);
     }
-    return false;
+    // Inside a run of letters no position is a word start: step over it.
+    while (t < end) {
+      if (_Ctype[*t] & ctype_letter) {
+        if (starts[*t] && (t == text_ || !(_Ctype[t[-1]] & ctype_letter))) break;
+        ++t;
+        while (t < end && (_Ctype[*t] & ctype_letter)) ++t;
+        continue;
+      }
+      ++t;
+    }
+    return static_cast<std::uint32_t>(t - text_);
   }
   bool letter_at(std::uint32_t p) const { return p < length_ && (_Ctype[text_[p]] & ctype_letter); }
   bool push(const Frame& frame) {
@@ -973,6 +1157,180 @@ class Matcher {
 
 thread_local Matcher::Kept Matcher::kept_;
 
+bool is_letter(unsigned char c) { return _Ctype[c] & ctype_letter; }
+
+Automaton* Automaton::for_program(const regexp_program& program) {
+  constexpr std::size_t slots = 4;
+  struct Kept {
+    std::array<Automaton, slots> automata;
+    std::size_t next_slot = 0;
+  };
+  thread_local Kept kept;  // one per-thread look-up per search
+  for (Automaton& automaton : kept.automata)
+    if (automaton.id_ == program.id && automaton.program_ == &program) return &automaton;
+  Automaton& automaton = kept.automata[kept.next_slot];
+  kept.next_slot = (kept.next_slot + 1) % slots;
+  automaton.reset(program);
+  return &automaton;
+}
+
+bool Automaton::close(Place from, const Context& context, std::vector<Place>& out, std::vector<Place>& seen) const {
+  std::vector<Place> work{from};
+  bool match = false;
+  auto go = [&](std::uint32_t node) {
+    if (node == none)
+      match = true;
+    else
+      work.push_back(place(node, 0));
+  };
+  while (!work.empty()) {
+    const Place at = work.back();
+    work.pop_back();
+    if (std::find(seen.begin(), seen.end(), at) != seen.end()) continue;
+    seen.push_back(at);
+    const std::uint32_t node = node_of(at);
+    const unsigned char* code = program_->code.get() + node;
+    const std::uint32_t next = program_->next(node);
+    switch (code[0]) {
+      case NOTHING:
+      case OPEN:
+      case CLOSE: go(next); break;
+      case BOL:
+        if (context.line_start) go(next);
+        break;
+      case EOL:
+        if (context.at_end) go(next);
+        break;
+      case STARW:
+        if (context.before_letter && !context.after_letter) go(next);
+        break;
+      case ENDW:
+        if (context.after_letter && !context.before_letter) go(next);
+        break;
+      case BRANCH:
+        go(next);
+        go(node + header);
+        break;
+      case STAR:
+      case PLUS:
+        out.push_back(place(node, 2));
+        if (code[0] == STAR || index_of(at) == 1) go(next);
+        break;
+      default: out.push_back(at); break;  // consumes a byte
+    }
+  }
+  return match;
+}
+
+bool Automaton::closure(const State& state, const Context& context, std::vector<Place>& consuming) const {
+  std::vector<Place> seen;
+  bool match = false;
+  for (const Place at : state.places) match |= close(at, context, consuming, seen);
+  if (!program_->anchored || state.line_start) match |= close(place(0, 0), context, consuming, seen);
+  return match;
+}
+
+bool Automaton::accepts(Place at, unsigned char c) const {
+  std::uint32_t node = node_of(at);
+  const unsigned char* code = program_->code.get();
+  if (code[node] == STAR || code[node] == PLUS) node += header;  // the repeated node
+  const unsigned char* operand = code + node + header;
+  switch (code[node]) {
+    case DOT: return true;
+    case ANYOF: return in_set(operand, c);
+    case ANYBUT: return !in_set(operand, c);
+    case EXACTLY: {
+      const unsigned char literal = operand[4 + (code[node_of(at)] == EXACTLY ? index_of(at) : 0)];
+      return program_->ignore_case ? _Clower[c] == _Clower[literal] : c == literal;
+    }
+    default: return false;
+  }
+}
+
+std::int32_t Automaton::step(std::int32_t from, unsigned char c) {
+  const State& state = states_[from];
+  std::vector<Place> consuming, after;
+  const Context context{state.line_start, state.after_letter, false, is_letter(c)};
+  if (closure(state, context, consuming)) return next_[std::size_t{256} * from + c] = matched;
+  const unsigned char* code = program_->code.get();
+  for (const Place at : consuming) {
+    if (!accepts(at, c)) continue;
+    const std::uint32_t node = node_of(at);
+    std::uint32_t next;
+    if (code[node] == STAR || code[node] == PLUS) {
+      after.push_back(place(node, 1));
+      continue;
+    }
+    if (code[node] == EXACTLY && index_of(at) + 1 < read32(code + node + header)) {
+      after.push_back(place(node, index_of(at) + 1));
+      continue;
+    }
+    next = program_->next(node);
+    if (next == none) return next_[std::size_t{256} * from + c] = matched;
+    after.push_back(place(next, 0));
+  }
+  std::sort(after.begin(), after.end());
+  after.erase(std::unique(after.begin(), after.end()), after.end());
+  const std::int32_t to = state_of(std::move(after), false, is_letter(c));
+  if (to != too_many) next_[std::size_t{256} * from + c] = to;
+  return to;
+}
+
+bool Automaton::ends_in_match(std::int32_t at) {
+  State& state = states_[at];
+  if (state.at_end < 0) {
+    std::vector<Place> consuming;
+    state.at_end = closure(state, {state.line_start, state.after_letter, true, false}, consuming);
+  }
+  return state.at_end;
+}
+
+int Automaton::search(Matcher& matcher) {
+  Automaton& automaton = *for_program(matcher.program_);
+  const regexp_program& program = matcher.program_;
+  const unsigned char* const text = matcher.text_;
+  const std::uint32_t length = matcher.length_;
+  if (automaton.overflows_ >= max_overflows) return undecided;
+  std::int32_t state = matcher.line_start_ ? subject_start : 0;
+  const std::int32_t* next = automaton.next_.data();
+  for (std::uint32_t p = 0; p < length; ++p) {
+    if (state < idle_count) {
+      // Nothing under way: on to the next byte a match can start with.
+      if (program.anchored) return 0;
+      for (;; ++p) {
+        if (program.only_first >= 0) {
+          const void* found = std::memchr(text + p, program.only_first, length - p);
+          p = found ? static_cast<std::uint32_t>(static_cast<const unsigned char*>(found) - text) : length;
+        } else if (!program.every_start) {
+          p = matcher.next_start(p);
+        }
+        if (program.pairs.empty() || p >= length) break;
+        if (p + 1 >= length) {  // no room for the two bytes every match starts with
+          p = length;
+          break;
+        }
+        const unsigned pair = unsigned{text[p]} << 8 | text[p + 1];
+        if (program.pairs[pair >> 6] >> (pair & 63) & 1) break;
+      }
+      state = p > 0 && is_letter(text[p - 1]);
+      if (p >= length) break;
+    }
+    std::int32_t to = next[std::size_t{256} * state + text[p]];
+    if (to == unknown) {
+      to = automaton.step(state, text[p]);
+      next = automaton.next_.data();
+    }
+    if (to == matched) return 1;
+    if (to == too_many) {
+      automaton.forget();  // start afresh next time
+      ++automaton.overflows_;
+      return undecided;
+    }
+    state = to;
+  }
+  return automaton.ends_in_match(state) ? 1 : 0;
+}
+
 void write_byte(std::ostream& out, unsigned char b) {
   static const char digits[] = "0123456789abcdef";
   out << "\\x" << digits[b >> 4] << digits[b & 15];
@@ -1000,6 +1358,8 @@ const char* regexp::compile(const char*& end, const char* pattern, unsigned leng
     compute_first(*program);
     index_nodes(*program);
     find_shortcuts(*program);
+    static std::atomic<std::uint64_t> programs{0};
+    program->id = ++programs;
   } catch (const std::bad_alloc&) {
     return out_of_memory;
   }
@@ -1035,7 +1395,9 @@ int regexp::compare(const char* text, unsigned length, unsigned flags, std::vect
 
 int regexp::compare(const char* text, unsigned length, unsigned flags) const {
   if (!program_) return 0;
-  Matcher matcher(*program_, reinterpret_cast<const unsigned char*>(text), length, flags, nullptr);
+  const auto* subject = reinterpret_cast<const unsigned char*>(text);
+  if (!program_->required.empty() && !holds_required(*program_, subject, length)) return 0;
+  Matcher matcher(*program_, subject, length, flags, nullptr);
   return matcher.search();
 }
 

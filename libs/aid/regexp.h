@@ -1,4 +1,5 @@
-// A backtracking regular expression matcher over bytes.
+// A backtracking regular expression matcher over bytes (and, for searches
+// that want no groups, an automaton).
 //
 //   zvx::regexp re;
 //   if (const char* error = re.compile("x(y+)z", 6, 0)) ...;    // 0 on success
@@ -79,6 +80,9 @@ class regexp {
   // string, like ((()*)*)*y, and repeated groups with alternatives, like
   // (a|aa)*c, on a subject too long for the memory of tried states.
   int compare(const char* text, unsigned length, unsigned flags, std::vector<subexp>& groups) const;
+  // The same answer without the groups. Where the pattern repeats no group,
+  // an automaton built as the subjects need it (kept per thread) answers in
+  // one step per byte; the states it keeps cost up to 1 MiB per pattern.
   int compare(const char* text, unsigned length, unsigned flags) const;
 
   // Number of parenthesised groups of the compiled pattern.

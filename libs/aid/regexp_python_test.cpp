@@ -194,5 +194,43 @@ TEST(RegexpPythonTest, AgreesWithPythonRe) {
   EXPECT_EQ(mismatches, 0);
 }
 
+// A search that asks for no groups answers only whether there is a match, by
+// other means than the full search: both must agree on every case, with the
+// compiled pattern reused over several subjects, from a line start and not.
+TEST(RegexpPythonTest, MatchWithoutGroupsAgreesWithTheFullSearch) {
+  PatternMaker maker(777);
+  std::vector<subexp> groups;
+  int mismatches = 0;
+  auto check = [&](const regexp& re, const std::string& pattern, const std::string& text, unsigned flags) {
+    const int full = re.compare(text.data(), static_cast<unsigned>(text.size()), flags, groups);
+    const int plain = re.compare(text.data(), static_cast<unsigned>(text.size()), flags);
+    if (full != plain && mismatches++ < 20)
+      ADD_FAILURE() << "pattern \"" << pattern << "\" flags " << flags << " on \"" << text << "\": " << plain
+                    << " without groups, " << full << " with them";
+  };
+  for (int i = 0; i < 4000; ++i) {
+    const std::string pattern = maker.alternatives(0).ours;
+    regexp re;
+    if (re.compile(pattern.data(), static_cast<unsigned>(pattern.size()), maker.pick(4) ? 0 : regexp::ignore_case))
+      continue;
+    for (int k = 0; k < 6; ++k) {
+      std::string text = maker.subject();
+      if (k >= 4)  // long enough for the search's wider steps
+        for (int n = 0; n < 8; ++n) text += maker.subject();
+      check(re, pattern, text, k % 2 ? regexp::not_at_start : 0);
+    }
+  }
+  // More states than are kept: the search still answers.
+  const std::string many = "[ab]*a[ab][ab][ab][ab][ab][ab][ab][ab][ab][ab][ab][ab]c";
+  regexp re;
+  ASSERT_EQ(re.compile(many.data(), static_cast<unsigned>(many.size()), 0), nullptr);
+  std::string text;
+  for (int n = 0; n < 20000; ++n) text += "ab"[maker.pick(2)];
+  check(re, many, text, 0);
+  check(re, many, text + "c", 0);
+  check(re, many, text.substr(0, 9000) + "a" + std::string(12, 'b') + "c", 0);
+  EXPECT_EQ(mismatches, 0);
+}
+
 }  // namespace
 }  // namespace zvx
