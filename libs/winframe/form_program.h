@@ -1,7 +1,8 @@
 // The start-up sequence of every window program of the suite, in one place:
-// the application object, the command line (with the keyword
-// "confirmclose"), the form of dialog 3000, the help instance on ZVX21.HLP,
-// the window-list entry, the modal loop and the unload. The exit status is
+// the help text on a help request, the application object, the command line
+// (with the keyword "confirmclose"), the form of dialog 3000, the help
+// instance on ZVX21.HLP, the window-list entry, the modal loop and the
+// unload. The exit status is
 // the value the form was dismissed with (0 when it was closed), or 1 when
 // the command line is wrong or the form cannot be loaded.
 #pragma once
@@ -41,6 +42,11 @@ struct FormProgram {
   bool window_list = true;
   // The help library the program's help instance is made on.
   const char* help_library = "ZVX21.HLP";
+  // On a help request, help text `help_text` of ZVXH.msg (none when 0) is
+  // printed on standard output with the copyright line and the usage line,
+  // before the window opens with its help panel.
+  unsigned help_text = 0;
+  const char* notice = "";
 };
 
 // The options the command line set besides the program's own switches.
