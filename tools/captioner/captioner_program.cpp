@@ -38,11 +38,11 @@ int run(int argc, char** argv) {
         return true;
       },
       .help_text = 263,
-      .notice = notice};
+      .notice = notice,
+      // Help lists the current folder: the file specifications are not read.
+      .arguments_after_help = false};
   try {
     return run_form_program(argc, argv, program, [&](GuiApplication&, const FormStart& start) {
-      // Help lists the current folder; the file specifications are ignored.
-      if (start.help_requested) operands.clear(), problems.clear();
       if (operands.empty() && problems.empty()) operands.push_back({"", "*", amask, smask});
       auto form = std::make_unique<Frame1_WINDOW>(start.confirm_close, std::move(operands));
       form->problems() = std::move(problems);

@@ -15,7 +15,8 @@ int run(int argc, char** argv) {
   // The dialog asks for a window-list entry (FCF_TASKLIST), which the
   // window system leaves to the program: the frame adds it.
   const FormProgram program{.name = "CHIPPANE", .title = "CPU ID Information", .usage = usage,
-                            .help_panel = help_panel, .switches = switches, .help_text = 262, .notice = notice};
+                            .help_panel = help_panel, .switches = switches, .help_text = 262, .notice = notice,
+                            .arguments_after_help = false};
   return run_form_program(argc, argv, program, [&](GuiApplication&, const FormStart& start) {
     return std::make_unique<Frame1_WINDOW>(start.confirm_close, instance.c_str());
   });

@@ -78,7 +78,10 @@ int run(int argc, char** argv) {
         return true;
       },
       .help_text = 264,
-      .notice = notice};
+      .notice = notice,
+      // Help reads the first disc; no switch exists, and closing never asks.
+      .arguments_after_help = false,
+      .confirm_close_switch = false};
   int status;
   try {
     status = run_form_program(argc, argv, program, [&](GuiApplication&, const FormStart& start) {
