@@ -10,7 +10,9 @@
 #include <cstdlib>
 #include <map>
 
+#include "captioner/captioner_program.h"
 #include "platform/pmharness.h"
+#include "support/in_process_program.h"
 #include "support/scratch.h"
 #include "win/application.h"
 
@@ -127,6 +129,14 @@ TEST_F(CaptionerForm, RowsShowDescriptionsAndEditsWriteThem) {
   harness::key(editor, VK_ENTER);
   EXPECT_EQ(stored("plain.txt"), value({0xFD, 0xFF, 7, 0}, "Clicked"));
   form.Unload();
+}
+
+// Help lists the current folder: the file specifications and switches
+// after the request are not looked at.
+TEST(CaptionerProgram, HelpRequestShowsItsPanel) {
+  test::expect_help_request(captioner::run, "captioner", {"/?", "missing/*.txt", "/Q"}, "Edit file descriptions",
+                            "Edit file descriptions - Editing file descriptions",
+                            "Usage: CAPTIONER [/?] [/A[[+|-]drash]] [/S[[+|-]drash]] [/CONFIRMCLOSE[-|+]] [Filespecs ...]");
 }
 
 TEST_F(CaptionerForm, SortMenuOrdersTheRows) {
