@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <thread>
 
@@ -70,11 +71,10 @@ Window find_main_window(XClient& user, const std::string& title, const std::stri
   do {
     if (const Window w = user.find(title, 0.05)) return w;
     if (const Window box = user.find(error_title, 0.05)) {
+      std::fprintf(stderr, "a \"%s\" box came before the window \"%s\"\n", error_title.c_str(), title.c_str());
       keep_screenshot(user, box, "last_box_before_" + title);
       user.close_request(box);
-      // Wait until it has gone, so it is not answered twice.
-      for (int i = 0; i < 100 && user.find(error_title, 0) == box; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      return 0;
     }
   } while (std::chrono::steady_clock::now() < until);
   return 0;

@@ -33,9 +33,10 @@ class DialogLayout {
   unsigned frame_ = 0;  // the headless frame (a window handle)
 };
 
-// The program's main window titled `title`. A message box titled
-// `error_title` shown before it (help that is not available: message 81) is
-// answered the way a user closes it.
+// The program's main window titled `title`; 0 when a message box titled
+// `error_title` comes first (a fault, said on standard error; the box's
+// picture is kept as screenshots/last_box_before_<title>.png, and it is
+// closed so that the program can end).
 Window find_main_window(XClient& user, const std::string& title, const std::string& error_title,
                         double seconds = 20);
 

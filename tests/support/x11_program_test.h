@@ -38,7 +38,8 @@ class WindowProgramTest : public ::testing::Test {
 
   XClient& user() { return *user_; }
 
-  // The program's main window, past a missing-help box (message 81).
+  // The program's main window; 0 (and a failure) when an error box comes
+  // first.
   Window find_main(const std::string& title, const std::string& error_title) {
     return find_main_window(*user_, title, error_title);
   }

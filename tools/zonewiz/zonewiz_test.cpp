@@ -82,6 +82,9 @@ TEST_F(ZonewizX11, HelpRequest) {
   ASSERT_TRUE(program->read_until_contains("Usage: ZONEWIZ [/?] [/TZ=str] [/CONFIRMCLOSE[-|+]]"));
   const Window w = find_main(title, "ZONEWIZ Error");
   ASSERT_NE(w, 0u);
+  const Window help = user().find("TZ calculator - Composing a TZ string");
+  ASSERT_NE(help, 0u) << "no help viewer";
+  EXPECT_TRUE(keep_screenshot(user(), help, "zonewiz-help"));
   user().close_request(w);
   EXPECT_EQ(program->wait(), 0);
 }
