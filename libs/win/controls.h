@@ -260,17 +260,8 @@ public:
   virtual BOOL Copy();
   virtual BOOL Cut();
   virtual BOOL Paste();
-  // The search block of Search and ReplaceAll.
-  struct SearchBlock {
-    ULONG cb = sizeof(SearchBlock);
-    const char* find = nullptr;
-    const char* replace = nullptr;
-    LONG find_length = 0;
-    LONG replace_length = 0;
-    LONG start = 0;
-    LONG stop = -1;
-    LONG found_length = 0;
-  };
+  // The search block of Search and ReplaceAll: the window system's own.
+  using SearchBlock = MLE_SEARCHDATA;
   static constexpr ULONG search_case_sensitive = MLFSEARCH_CASESENSITIVE, search_select_match = MLFSEARCH_SELECTMATCH,
                          search_change_all = MLFSEARCH_CHANGEALL;
   // Finds `text` from the cursor on; true when found.
