@@ -677,3 +677,66 @@ TEST(RealControls, MultiLineEntryField) {
 
 }  // namespace
 }  // namespace zvx
+
+namespace zvx {
+namespace {
+
+// The notebook's notifications reach its event methods through its owner,
+// and the owner's Control still sees them.
+TEST(RealControls, NotebookEventMethods) {
+  std::string log;
+  struct Owner : GuiWindow {
+    std::string* log;
+    MRESULT Control(USHORT, USHORT code, MPARAM) override {
+      *log += "Control(" + std::to_string(code) + ") ";
+      return nullptr;
+    }
+  };
+  struct Book : GuiNotebook {
+    std::string* log;
+    void PageChanged(ULONG from, ULONG to) override {
+      *log += "PageChanged(" + std::to_string(from) + "," + std::to_string(to) + ") ";
+    }
+    void PageDeleted(ULONG page) override { *log += "PageDeleted(" + std::to_string(page) + ") "; }
+    void PageResized() override { *log += "PageResized "; }
+  };
+  RealParent p;
+  Owner owner;
+  owner.log = &log;
+  ASSERT_TRUE(owner.Create(WC_STATIC, "", WS_VISIBLE, &p.window, 0, 0, 300, 200, &p.window, nullptr, 2, nullptr,
+                           nullptr));
+  Book book;
+  book.log = &log;
+  ASSERT_TRUE(book.Create("", &owner, 0, 0, 300, 200, &owner, nullptr, 5, nullptr, GuiNotebook::back_bottom_right,
+                          GuiNotebook::tabs_right, GuiNotebook::rounded, GuiNotebook::align_left,
+                          GuiNotebook::align_centre));
+  const ULONG first = book.InsertPage(0, 1, 0, GuiNotebook::major_tab, GuiNotebook::last);
+  const ULONG second = book.InsertPage(0, 1, 0, GuiNotebook::major_tab, GuiNotebook::last);
+  book.TurnToPage(first);
+  GuiWindow page;
+  ASSERT_TRUE(page.Create(WC_STATIC, "", 0, &book, 0, 0, 50, 50, &book, nullptr, 9, nullptr, nullptr));
+  ASSERT_TRUE(book.SetPageWindow(first, page));
+  const std::string page_window = std::to_string(page._get_handle());
+  struct Row {
+    const char* what;
+    std::function<void()> act;
+    std::string expected;
+  } rows[] = {
+      {"turn", [&] { book.TurnToPage(second); },
+       "Control(" + std::to_string(BKN_PAGESELECTEDPENDING) + ") PageChanged(" + std::to_string(first) + "," +
+           std::to_string(second) + ") Control(" + std::to_string(BKN_PAGESELECTED) + ") "},
+      {"delete", [&] { book.DeletePage(first); },
+       "PageDeleted(" + page_window + ") Control(" + std::to_string(BKN_PAGEDELETED) + ") "},
+      {"resize", [&] { WinSetWindowPos(book._get_handle(), 0, 0, 0, 200, 150, SWP_SIZE); },
+       "PageResized Control(" + std::to_string(BKN_NEWPAGESIZE) + ") "},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    log.clear();
+    row.act();
+    EXPECT_EQ(log, row.expected);
+  }
+}
+
+}  // namespace
+}  // namespace zvx
