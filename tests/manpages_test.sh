@@ -26,11 +26,9 @@ for page in $pages; do
   program=$build/bin/${name%.1}
   case $name in *.1) ;; *) continue ;; esac
   [ -x "$program" ] || continue
-  # Window programs that print their help text too run with no display, so
-  # that no window opens; one that shows its help only in its window prints
-  # no usage line, and there is nothing to compare.
+  # Window programs print their help text too before they open a window:
+  # with no display none opens.
   usage=$(env -u DISPLAY ZVX_PM_BACKEND=x11 "$program" -? 2>/dev/null | sed -n 's/^Usage: //p')
-  if [ -z "$usage" ] && ldd "$program" 2>/dev/null | grep -q libzvxwin; then continue; fi
   synopsis=$(echo "$text" | sed -n '/^SYNOPSIS$/{n;p;}' | sed 's/^ *//')
   [ "$synopsis" = "$usage" ] || fail "$name: SYNOPSIS '$synopsis' is not the usage line '$usage'"
 done

@@ -12,6 +12,7 @@
 
 #include "aid/selector.h"
 #include "con/messages.h"
+#include "frame/help_request.h"
 #include "platform/errors.h"
 #include "platform/messages.h"
 #include "platform/process.h"
@@ -118,7 +119,7 @@ bool read_option_number(const char* text, const char*& end, std::uint32_t& value
 
 int parse_command_line(int argc, char** argv, const ProgramInfo& program, const OperandHandler& operand) {
   // Help: only the first argument is looked at.
-  const bool help = argc > 1 && (argv[1][0] == '/' || argv[1][0] == '-') && std::strcmp(argv[1] + 1, "?") == 0;
+  const bool help = is_help_request(argc, argv);
   if (help && !program.help_requested) {
     print_help_message(program.help_number, program.notice, program.usage);
     return 0;

@@ -1,6 +1,7 @@
 #include "winframe/form_program.h"
 
 #include "con/messages.h"
+#include "frame/help_request.h"
 #include "win/msgbox.h"
 
 #include <cstdlib>
@@ -46,6 +47,12 @@ ProgramForm::ProgramForm(int confirm) : close_handler_(confirm) { frame().AddHan
 std::string form_error_title(const FormProgram& program) { return std::string(program.name) + " Error"; }
 
 int run_form_program(int argc, char** argv, const FormProgram& program, const FormFactory& make_form) {
+  // A user in a terminal sees the usage too, also where no window can open.
+  const bool help_request = is_help_request(argc, argv);
+  if (help_request && program.help_text) print_help_message(program.help_text, program.notice, program.usage);
+  // The rest of the command line is left unread where the program says so.
+  if (help_request && !program.arguments_after_help) argc = 2;
+
   GuiApplication app;
   const std::string error_title = form_error_title(program);
   // Without a window system no box can be shown: say why on standard error.
@@ -58,7 +65,7 @@ int run_form_program(int argc, char** argv, const FormProgram& program, const Fo
   FormStart start;
   std::uint32_t confirm = 0;
   std::vector<Switch> switches(program.switches.begin(), program.switches.end());
-  switches.push_back(flag_switch("confirmclose", confirm));
+  if (program.confirm_close_switch) switches.push_back(flag_switch("confirmclose", confirm));
   {
     BoxReporter reporter(error_title);
     ProgramInfo info{.help_number = 0, .notice = "", .usage = program.usage, .switches = switches,

@@ -1,9 +1,10 @@
 // The start-up sequence of every window program of the suite, in one place:
-// the application object, the command line (with the keyword
-// "confirmclose"), the form of dialog 3000, the help instance on ZVX21.HLP,
-// the window-list entry, the modal loop and the unload. The exit status is
-// the value the form was dismissed with (0 when it was closed), or 1 when
-// the command line is wrong or the form cannot be loaded.
+// the help text on a help request, the application object, the command line
+// (with the keyword "confirmclose"), the form of dialog 3000, the help
+// instance on ZVX21.HLP, the window-list entry, the modal loop and the
+// unload. The exit status is the value the form was dismissed with (0 when
+// it was closed), or 1 when the command line is wrong or the form cannot be
+// loaded.
 #pragma once
 #include "frame/frame.h"
 #include "win/form.h"
@@ -35,12 +36,24 @@ struct FormProgram {
   const char* title;  // the help window's and the window list's title
   const char* usage;  // the last insert of every command-line error
   USHORT help_panel;  // shown after a help request
-  std::span<const Switch> switches = {};  // the program's own; "confirmclose" is added
+  // The program's own; "confirmclose" is added (see confirm_close_switch).
+  std::span<const Switch> switches = {};
   // Each operand; without a handler an operand is message 3.
   OperandHandler operand = nullptr;
   bool window_list = true;
   // The help library the program's help instance is made on.
   const char* help_library = "ZVX21.HLP";
+  // On a help request, help text `help_text` of ZVXH.msg (none when 0) is
+  // printed on standard output with the copyright line and the usage line,
+  // before the window opens with its help panel.
+  unsigned help_text = 0;
+  const char* notice = "";
+  // Whether the arguments after a help request are read; when not, the
+  // window opens as if none had been given.
+  bool arguments_after_help = true;
+  // Whether the frame adds the switch "confirmclose" (a program whose
+  // closing never asks leaves it out).
+  bool confirm_close_switch = true;
 };
 
 // The options the command line set besides the program's own switches.

@@ -379,6 +379,52 @@ TEST(FormProgram, CommandLineErrorsAndAMissingForm) {
   }
 }
 
+// What a program asks of the frame: its help text printed on a help request,
+// the arguments after one left unread, no "confirmclose" switch.
+TEST(FormProgram, ProgramOptions) {
+  FormProgram printing = program;
+  printing.help_text = 260;
+  printing.notice = "FORMTEST notice";
+  FormProgram help_alone = program;
+  help_alone.arguments_after_help = false;
+  FormProgram no_confirm = program;
+  no_confirm.confirm_close_switch = false;
+  struct Case {
+    const char* what;
+    const FormProgram& tested;
+    std::vector<std::string> args;
+    int status;          // 4: the window ran
+    std::string box;     // the one command-line error shown, if any
+    std::string output;  // a line printed on standard output
+  } cases[] = {
+      {"the help text, then the window", printing, {"-?"}, 4, "", "Usage: FORMTEST [/?] [/CONFIRMCLOSE]\n"},
+      {"no help text without a help request", printing, {}, 4, "", ""},
+      {"arguments after help are read", program, {"/?", "stray"}, 1, "Too many operands: \"stray\".", ""},
+      {"or left unread", help_alone, {"/?", "stray", "/bogus"}, 4, "", ""},
+      {"read without a help request", help_alone, {"stray"}, 1, "Too many operands: \"stray\".", ""},
+      {"no confirmclose switch", no_confirm, {"/CONFIRMCLOSE"}, 1, "Unknown switch \"C\" in \"/CONFIRMCLOSE\".", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    bool helped = false;
+    ::testing::internal::CaptureStdout();
+    Outcome r = run(c.args,
+                    {[&](TestForm& f) {
+                      helped = help_viewer_title(f) != "";
+                      f.Dismiss(4);
+                    }},
+                    3000, c.box.empty() ? 0 : 1, c.tested);
+    const std::string output = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(r.status, c.status);
+    if (!c.box.empty()) EXPECT_EQ(r.boxes[0].text.substr(0, c.box.size()), c.box) << r.boxes[0].text;
+    if (c.status == 4) EXPECT_EQ(helped, c.args.size() > 0 && c.args[0].ends_with("?"));
+    if (c.output.empty())
+      EXPECT_EQ(output, "");
+    else
+      EXPECT_NE(output.find(c.output), std::string::npos) << output;
+  }
+}
+
 TEST(FormProgram, MakeFlagsAsATable) {
   using F = GuiForm;
   struct Row {

@@ -2,57 +2,7 @@
 // attribute) in a window. Files are chosen as the file tools choose them:
 // file specifications walked with the /A and /S attribute rules, each with
 // the rules given before it.
-#include <memory>
-#include <string>
-#include <vector>
+#include "captioner/captioner_program.h"
+#include "frame/frame.h"
 
-#include "captioner/frame1.h"
-#include "win/msgbox.h"
-#include "winframe/form_program.h"
-
-namespace zvx {
-namespace {
-
-const char usage[] = "CAPTIONER [/?] [/A[[+|-]drash]] [/S[[+|-]drash]] [/CONFIRMCLOSE[-|+]] [Filespecs ...]";
-
-int run(int argc, char** argv) {
-  AttributeMask amask = 0x31, smask = 0x21;
-  std::vector<Operand> operands;
-  std::vector<captioner::Problem> problems;
-  const Switch switches[] = {attribute_switch("A", amask), attribute_switch("S", smask)};
-  const FormProgram program{
-      .name = "CAPTIONER",
-      .title = "Edit file descriptions",
-      .usage = usage,
-      .help_panel = 3003,
-      .switches = switches,
-      .operand = [&](const char* operand) {
-        // An empty operand names nothing (a script's unset variable); it is
-        // reported rather than taken for the current folder.
-        if (!*operand) {
-          problems.push_back({os::ERROR_INVALID_NAME, "\"\""});
-          return true;
-        }
-        Operand o{"", "", amask, smask};
-        split_filespec(operand, o.directory, o.pattern);
-        operands.push_back(std::move(o));
-        return true;
-      }};
-  try {
-    return run_form_program(argc, argv, program, [&](GuiApplication&, const FormStart& start) {
-      // Help lists the current folder; the file specifications are ignored.
-      if (start.help_requested) operands.clear(), problems.clear();
-      if (operands.empty() && problems.empty()) operands.push_back({"", "*", amask, smask});
-      auto form = std::make_unique<Frame1_WINDOW>(start.confirm_close, std::move(operands));
-      form->problems() = std::move(problems);
-      return std::unique_ptr<ProgramForm>(std::move(form));
-    });
-  } catch (const ListingFailed&) {
-    return 1;
-  }
-}
-
-}  // namespace
-}  // namespace zvx
-
-int main(int argc, char** argv) { return zvx::guarded_main(argc, argv, zvx::run); }
+int main(int argc, char** argv) { return zvx::guarded_main(argc, argv, zvx::captioner::run); }

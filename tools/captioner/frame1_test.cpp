@@ -1,16 +1,20 @@
 // Captioner's window in-process on the headless window system: the rows a
-// listing makes, descriptions edited as a user edits them (Alt+click, a
-// entering a row, F2; Enter ends, Escape cancels) and the attribute's bytes
-// each edit leaves.
+// listing makes, descriptions edited as a user edits them (Alt+click, F2,
+// Enter on a row, a double-click; Enter ends, Escape cancels) and the
+// attribute's bytes each edit leaves.
 #include "captioner/frame1.h"
 
 #include <gtest/gtest.h>
 #include <sys/xattr.h>
 
 #include <cstdlib>
+#include <cstring>
+#include <functional>
 #include <map>
 
+#include "captioner/captioner_program.h"
 #include "platform/pmharness.h"
+#include "support/in_process_program.h"
 #include "support/scratch.h"
 #include "win/application.h"
 
@@ -116,17 +120,56 @@ TEST_F(CaptionerForm, RowsShowDescriptionsAndEditsWriteThem) {
     }
     EXPECT_EQ(stored(e.name), e.after) << e.name;
   }
-  // Entering a row (Enter, or a double-click, which the container reports
-  // the same way) edits its description too.
-  WinSendMsg(cnr, CM_SETRECORDEMPHASIS, &r["plain.txt"]->core, MPFROM2SHORT(1, CRA_CURSORED));
-  WinSetFocus(HWND_DESKTOP, cnr);
-  harness::key(cnr, VK_ENTER);
-  const HWND editor = WinQueryFocus(HWND_DESKTOP);
-  ASSERT_EQ(WinQueryWindow(editor, QW_PARENT), cnr) << "entering a row opens the editor";
-  harness::type(editor, "Clicked");
-  harness::key(editor, VK_ENTER);
-  EXPECT_EQ(stored("plain.txt"), value({0xFD, 0xFF, 7, 0}, "Clicked"));
+  // Entering a row (Enter) or double-clicking its description edits the
+  // description too; a double click elsewhere on the row enters it.
+  struct Opening {
+    const char* how;
+    const char* typed;
+    std::function<void(RECORDCORE*)> open;
+  } openings[] = {
+      {"Enter", "Entered",
+       [&](RECORDCORE* record) {
+         WinSendMsg(cnr, CM_SETRECORDEMPHASIS, record, MPFROM2SHORT(1, CRA_CURSORED));
+         WinSetFocus(HWND_DESKTOP, cnr);
+         harness::key(cnr, VK_ENTER);
+       }},
+      {"a double click on the description", "Clicked",
+       [&](RECORDCORE* record) {
+         // The description is the only column right of the split bar.
+         QUERYRECORDRECT query;
+         query.pRecord = record;
+         query.fRightSplitWindow = 1;
+         RECTL cell;
+         ASSERT_TRUE(WinSendMsg(cnr, CM_QUERYRECORDRECT, &cell, &query));
+         harness::double_click(cnr, cell.xLeft + 10, (cell.yBottom + cell.yTop) / 2);
+       }},
+      {"a double click on the name", "Named",
+       [&](RECORDCORE* record) {
+         QUERYRECORDRECT query;
+         query.pRecord = record;
+         RECTL row;
+         ASSERT_TRUE(WinSendMsg(cnr, CM_QUERYRECORDRECT, &row, &query));
+         harness::double_click(cnr, row.xLeft + 10, (row.yBottom + row.yTop) / 2);
+       }},
+  };
+  for (const Opening& o : openings) {
+    o.open(&r["plain.txt"]->core);
+    // The editor starts with the old text selected: typing replaces it.
+    const HWND editor = WinQueryFocus(HWND_DESKTOP);
+    ASSERT_EQ(WinQueryWindow(editor, QW_PARENT), cnr) << o.how << " opens the editor";
+    harness::type(editor, o.typed);
+    harness::key(editor, VK_ENTER);
+    EXPECT_EQ(stored("plain.txt"), value({0xFD, 0xFF, int(std::strlen(o.typed)), 0}, o.typed)) << o.how;
+  }
   form.Unload();
+}
+
+// Help lists the current folder: the file specifications and switches
+// after the request are not looked at.
+TEST(CaptionerProgram, HelpRequestShowsItsPanel) {
+  test::expect_help_request(captioner::run, "captioner", {"/?", "missing/*.txt", "/Q"}, "Edit file descriptions",
+                            "Edit file descriptions - Editing file descriptions",
+                            "Usage: CAPTIONER [/?] [/A[[+|-]drash]] [/S[[+|-]drash]] [/CONFIRMCLOSE[-|+]] [Filespecs ...]");
 }
 
 TEST_F(CaptionerForm, SortMenuOrdersTheRows) {

@@ -8,6 +8,7 @@
 #include "chippane/chippane_form.h"
 #include "platform/cpu.h"
 #include "platform/pmharness.h"
+#include "support/in_process_program.h"
 #include "support/x11_program_test.h"
 
 namespace zvx::chippane {
@@ -42,6 +43,13 @@ TEST(ChippaneProgram, CommandLineErrors) {
     EXPECT_NE(seen.text.find("Usage: CHIPPANE [/?] [/I=name] [/CONFIRMCLOSE[-|+]]"), std::string::npos);
   }
   EXPECT_EQ(harness::pending_message_box_answers(), 0);
+}
+
+// Nothing after the help request is looked at.
+TEST(ChippaneProgram, HelpRequestShowsItsPanel) {
+  test::expect_help_request(run, "chippane", {"/?", "cpu", "/Z"}, "Information from the CPUID instruction",
+                            "CPU ID Information - The processor pages",
+                            "Usage: CHIPPANE [/?] [/I=name] [/CONFIRMCLOSE[-|+]]");
 }
 
 using ChippaneX11 = test::WindowProgramTest;

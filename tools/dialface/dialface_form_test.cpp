@@ -125,12 +125,8 @@ TEST_F(DialfaceForm, DoubleClickHidesAndRestoresTheFrameControls) {
   EXPECT_EQ(shown(), std::vector<bool>(3, true));
   LONG x, y, cx, cy;
   form->GetClientRect(x, y, cx, cy);
-  // The harness's injected clicks lie too far apart to pair into a double
-  // click, so the client gets the message itself.
-  auto double_click = [&] {
-    form->SendMsg(WM_BUTTON1DBLCLK, MPFROM2SHORT(USHORT(cx / 2), USHORT(cy / 2)), nullptr);
-    harness::pump();
-  };
+  // Two clicks in the middle of the dial, as a user double-clicks.
+  auto double_click = [&] { harness::double_click(form->_get_handle(), cx / 2, cy / 2); };
   double_click();
   EXPECT_EQ(shown(), std::vector<bool>(3, false));
   EXPECT_EQ(form->_get_show_widgets(), 0u);

@@ -5,7 +5,6 @@
 
 #include "dialface/clock_geometry.h"
 #include "dialface/dialface_form.h"
-#include "frame/help_request.h"
 #include "frame/text_switch.h"
 #include "platform/clock.h"
 #include "rtl/environ.h"
@@ -17,9 +16,6 @@ int run(int argc, char** argv) {
       "DIALFACE [/?] [/I=name] [/N=title] [/TZ=str] [/ANTI[+|-]] [/ONTOP[+|-]] [/CONFIRMCLOSE[+|-]] "
       "[/WIDGETS[+|-]] [/U[+|-]]";
   static const char notice[] = "DIALFACE (zvx) 1.0 - an analogue clock in a window. Copyright (C) 2026 the zvx developers.";
-  // The help text goes to standard output too; the window then opens with
-  // its help shown.
-  print_help_on_request(argc, argv, 261, notice, usage);
   std::string tz, instance, title;
   bool tz_given = false;
   std::uint32_t on_top = 0, anticlockwise = 0, widgets = 1, universal = 0;
@@ -58,7 +54,7 @@ int run(int argc, char** argv) {
       flag_switch("U", universal),
   };
   const FormProgram program{.name = "DIALFACE", .title = switch_title_text, .usage = usage,
-                            .help_panel = help_panel, .switches = switches};
+                            .help_panel = help_panel, .switches = switches, .help_text = 261, .notice = notice};
   return run_form_program(argc, argv, program, [&](GuiApplication&, const FormStart& start) {
     if (tz_given) setenv("TZ", tz.c_str(), 1);
     auto form = std::make_unique<Frame1_WINDOW>(start.confirm_close, on_top != 0, instance.c_str());

@@ -7,6 +7,7 @@
 
 #include "dialface/dialface_form.h"
 #include "platform/pmharness.h"
+#include "support/in_process_program.h"
 #include "support/x11_program_test.h"
 
 namespace zvx::dialface {
@@ -43,6 +44,12 @@ TEST(DialfaceProgram, CommandLineErrors) {
     EXPECT_NE(seen.text.find("Usage: DIALFACE [/?] [/I=name]"), std::string::npos) << seen.text;
   }
   EXPECT_EQ(harness::pending_message_box_answers(), 0);
+}
+
+TEST(DialfaceProgram, HelpRequestShowsItsPanel) {
+  test::expect_help_request(run, "dialface", {"-?", "-N=Paris"}, "Paris", "Analogue clock - Paris - The clock",
+                            "Usage: DIALFACE [/?] [/I=name] [/N=title] [/TZ=str] [/ANTI[+|-]] [/ONTOP[+|-]] "
+                            "[/CONFIRMCLOSE[+|-]] [/WIDGETS[+|-]] [/U[+|-]]");
 }
 
 using DialfaceX11 = test::WindowProgramTest;

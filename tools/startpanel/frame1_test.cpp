@@ -7,9 +7,12 @@
 
 #include <cstdlib>
 
+#include "disc/partitions.h"
 #include "platform/pm/help/library.h"
 #include "platform/pmharness.h"
 #include "startpanel/boot_device.h"
+#include "startpanel/startpanel_program.h"
+#include "support/in_process_program.h"
 #include "support/scratch.h"
 #include "win/application.h"
 
@@ -135,6 +138,49 @@ TEST_F(StartpanelForm, NothingEditedWritesNothing) {
   EXPECT_FALSE(written);
   device.disc.close();
   EXPECT_EQ(test::read_file(path), image);
+}
+
+// A first disc whose first partition (sectors 1 and 2) is a Boot Manager's.
+std::string first_disc(const BootMgrConfigInfo& record) {
+  MasterBootRecord mbr;
+  PartitionEntry entry;
+  entry.type = 0x0A;
+  entry.first_sector = 1;
+  entry.sector_count = 2;
+  mbr.set_entry(0, entry);
+  put16(mbr.bytes, boot_signature_offset, boot_signature);
+  Sector boot_manager{};
+  const auto id = boot_manager_identifier(BootManagerKind::new_lvm);
+  std::copy(id.begin(), id.end(), boot_manager.begin() + boot_manager::identifier_offset);
+  put16(boot_manager, boot_signature_offset, boot_signature);
+  std::string image;
+  for (const Sector& s : {mbr.bytes, boot_manager, Sector(record)}) image.append(reinterpret_cast<const char*>(s.data()), 512);
+  return image;
+}
+
+// Help reads the first disc: an operand after the request is not looked at,
+// and closing the window writes nothing.
+TEST(StartpanelProgram, HelpRequestShowsItsPanel) {
+  test::ScratchDir scratch;
+  const std::string image = first_disc(patterned());
+  const std::string disc = scratch.write("disc.img", image);
+  ::setenv("ZVX_DISC_1", disc.c_str(), 1);
+  test::expect_help_request(startpanel::run, "startpanel", {"/?", "missing.img"}, "Boot Manager settings",
+                            "Boot Manager settings - The Boot Manager's settings", "Usage: STARTPANEL [/?] [disc|file]");
+  ::unsetenv("ZVX_DISC_1");
+  EXPECT_EQ(test::read_file(disc), image);
+}
+
+// Startpanel has no switch at all: closing never asks.
+TEST(StartpanelProgram, ConfirmCloseIsAnUnknownSwitch) {
+  harness::MessageBoxSeen seen;
+  harness::answer_next_message_box(MBID_OK, &seen);
+  std::string name = "startpanel", option = "/CONFIRMCLOSE";
+  char* argv[] = {name.data(), option.data(), nullptr};
+  EXPECT_EQ(startpanel::run(2, argv), 1);
+  EXPECT_EQ(seen.title, "STARTPANEL Error");
+  EXPECT_EQ(seen.text, "Unknown switch \"C\" in \"/CONFIRMCLOSE\".\nUsage: STARTPANEL [/?] [disc|file]");
+  EXPECT_EQ(harness::pending_message_box_answers(), 0);
 }
 
 // The panels the two programs' help tables and menus name are in the help

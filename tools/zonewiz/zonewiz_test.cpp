@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/pmharness.h"
+#include "support/in_process_program.h"
 #include "support/x11_program_test.h"
 #include "zonewiz/zonewiz_form.h"
 
@@ -47,6 +48,10 @@ TEST(ZonewizProgram, CommandLineErrors) {
     EXPECT_NE(seen.text.find(usage_line), std::string::npos) << seen.text;
   }
   EXPECT_EQ(harness::pending_message_box_answers(), 0);
+}
+
+TEST(ZonewizProgram, HelpRequestShowsItsPanel) {
+  test::expect_help_request(run, "zonewiz", {"/?"}, title, "TZ calculator - Composing a TZ string", usage_line);
 }
 
 using ZonewizX11 = test::WindowProgramTest;
