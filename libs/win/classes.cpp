@@ -2,6 +2,10 @@
 // library is loaded, so that every application has them from the end of its
 // construction.
 #include "win/application.h"
+#include "win/controls.h"
+#include "win/ps.h"
+
+#include <algorithm>
 
 namespace zvx {
 
@@ -92,8 +96,55 @@ ULONG register_form_client(ULONG anchor) {
 
 // Windows with a bevelled border: the window words hold the text, its
 // length and the two border widths.
+constexpr LONG bevel_border_x = 8, bevel_border_y = 12;
+
+// The edge each border of a bevelled window is drawn with.
+GuiPS::BevelType edge_of(GuiBevelled::Border border) {
+  switch (border) {
+    case GuiBevelled::sunken: return GuiPS::sunken;
+    case GuiBevelled::raised: return GuiPS::raised;
+    default: return GuiPS::flat;
+  }
+}
+
+// Paints the button face, an edge as many pixels wide as the larger border
+// width (sunken, raised or flat after the bound object's border; flat for a
+// window no object holds) and the text centred inside it.
+void paint_bevelled(HWND hwnd) {
+  const HPS hps = WinBeginPaint(hwnd, 0, nullptr);
+  if (!hps) return;
+  GuiPS ps(hps);
+  GpiCreateLogColorTable(hps, 0, LCOLF_RGB, 0, 0, nullptr);
+  RECTL area{};
+  WinQueryWindowRect(hwnd, &area);
+  ps.FillRect(area, WinQuerySysColor(HWND_DESKTOP, SYSCLR_BUTTONMIDDLE, 0));
+  const auto* bound = dynamic_cast<const GuiBevelled*>(GuiWindow::Find(hwnd));
+  const GuiPS::BevelType edge = edge_of(bound ? bound->_get_border() : GuiBevelled::flat);
+  const LONG room = std::min(area.xRight - area.xLeft, area.yTop - area.yBottom) / 2;
+  const LONG width = std::clamp<LONG>(std::max(LONG(WinQueryWindowULong(hwnd, bevel_border_x)),
+                                               LONG(WinQueryWindowULong(hwnd, bevel_border_y))),
+                                      0, room);
+  for (LONG i = 0; i < width; ++i)
+    ps.DrawBevelledRect({area.xLeft + i, area.yBottom + i, area.xRight - i, area.yTop - i}, edge);
+  char text[256];
+  if (WinQueryWindowText(hwnd, sizeof text, text) > 0) {
+    RECTL inside{area.xLeft + width, area.yBottom + width, area.xRight - width, area.yTop - width};
+    WinDrawText(hps, -1, text, &inside, WinQuerySysColor(HWND_DESKTOP, SYSCLR_WINDOWTEXT, 0), 0,
+                DT_CENTER | DT_VCENTER | DT_MNEMONIC);
+  }
+  WinEndPaint(hps);
+}
+
+MRESULT bevelled_proc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+  if (msg == WM_PAINT) {
+    paint_bevelled(hwnd);
+    return nullptr;
+  }
+  return WinDefWindowProc(hwnd, msg, mp1, mp2);
+}
+
 ULONG register_bevelled(ULONG anchor) {
-  return WinRegisterClass(anchor, "Bevelled", WinDefWindowProc, CS_SIZEREDRAW, 16);
+  return WinRegisterClass(anchor, "Bevelled", bevelled_proc, CS_SIZEREDRAW, 16);
 }
 
 GuiWindowRegistrar bevelled_registrar(register_bevelled);

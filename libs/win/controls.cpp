@@ -357,17 +357,18 @@ BOOL GuiMultiLineEntryField::Paste() { return truth(SendMsg(MLM_PASTE, nullptr, 
 
 BOOL GuiMultiLineEntryField::Search(const char* text, ULONG flags) {
   SearchBlock block;
-  block.find = text ? text : "";
-  block.find_length = LONG(std::strlen(block.find));
+  block.pchFind = text ? text : "";
+  block.cchFind = LONG(std::strlen(block.pchFind));
+  block.iptStart = -1;  // from the cursor on
   return truth(SendMsg(MLM_SEARCH, mp(flags & ~search_change_all), mp(&block)));
 }
 
 BOOL GuiMultiLineEntryField::ReplaceAll(const char* text, const char* replacement, ULONG flags) {
   SearchBlock block;
-  block.find = text ? text : "";
-  block.find_length = LONG(std::strlen(block.find));
-  block.replace = replacement ? replacement : "";
-  block.replace_length = LONG(std::strlen(block.replace));
+  block.pchFind = text ? text : "";
+  block.cchFind = LONG(std::strlen(block.pchFind));
+  block.pchReplace = replacement ? replacement : "";
+  block.cchReplace = LONG(std::strlen(block.pchReplace));
   return truth(SendMsg(MLM_SEARCH, mp(flags | search_change_all), mp(&block)));
 }
 

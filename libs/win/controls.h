@@ -260,17 +260,8 @@ public:
   virtual BOOL Copy();
   virtual BOOL Cut();
   virtual BOOL Paste();
-  // The search block of Search and ReplaceAll.
-  struct SearchBlock {
-    ULONG cb = sizeof(SearchBlock);
-    const char* find = nullptr;
-    const char* replace = nullptr;
-    LONG find_length = 0;
-    LONG replace_length = 0;
-    LONG start = 0;
-    LONG stop = -1;
-    LONG found_length = 0;
-  };
+  // The search block of Search and ReplaceAll: the window system's own.
+  using SearchBlock = MLE_SEARCHDATA;
   static constexpr ULONG search_case_sensitive = MLFSEARCH_CASESENSITIVE, search_select_match = MLFSEARCH_SELECTMATCH,
                          search_change_all = MLFSEARCH_CHANGEALL;
   // Finds `text` from the cursor on; true when found.
@@ -391,10 +382,14 @@ public:
   virtual void _set_PageButtonWidth(USHORT v);
   virtual USHORT _get_PageButtonHeight() const { return sizes_[5]; }
   virtual void _set_PageButtonHeight(USHORT v);
-  // Event methods for the notebook's notifications, which reach its owner:
-  // an owner's Control hands them here. The defaults do nothing.
+  // Event methods for the notebook's notifications. These reach the
+  // notebook's owner; when the owner is a window object and the notebook its
+  // child, the owner calls them before its Control. The defaults do nothing.
+  // A page was turned from page `from` to page `to`.
   virtual void PageChanged(ULONG from, ULONG to);
+  // A page was deleted; `page` is its window's handle (0 when it had none).
   virtual void PageDeleted(ULONG page);
+  // The notebook's size, and so its pages' size, changed.
   virtual void PageResized();
   // The new page's identifier, 0 when none was made.
   virtual ULONG InsertPage(ULONG relative, ULONG autoSize, ULONG statusText, TabStyle tab, PageOrder order);

@@ -535,3 +535,208 @@ TEST(RealControls, NotebookPages) {
 
 }  // namespace
 }  // namespace zvx
+
+namespace zvx {
+namespace {
+
+// A parent for the real controls of one test.
+struct RealParent {
+  GuiApplication app;
+  GuiWindow window;
+  RealParent() {
+    HWND h = WinCreateWindow(HWND_DESKTOP, WC_STATIC, "", WS_VISIBLE, 0, 0, 300, 200, 0, HWND_TOP, 1, nullptr, nullptr);
+    EXPECT_TRUE(window.Attach(h, 1));
+  }
+};
+
+std::string item_text(const GuiListBox& list, SHORT index) {
+  char text[32];
+  const SHORT length = list.QueryItemText(index, text, sizeof text);
+  return std::string(text, std::size_t(length < 0 ? 0 : length));
+}
+
+TEST(RealControls, ListBoxItemsAndSelection) {
+  RealParent p;
+  GuiListBox list;
+  ASSERT_TRUE(list.Create("", &p.window, 0, 0, 100, 60, &p.window, nullptr, 3, nullptr, 0));
+  EXPECT_EQ(list.AppendItem("pear"), 0);
+  EXPECT_EQ(list.AppendItem("fig"), 1);
+  EXPECT_EQ(list.InsertItem(0, "apple"), 0);
+  EXPECT_EQ(list._get_count(), 3);
+  EXPECT_EQ(item_text(list, 1), "pear");
+  EXPECT_EQ(list.QueryItemTextLength(2), 3);
+  char small[3];
+  EXPECT_EQ(list.QueryItemText(1, small, sizeof small), 2) << "size-1 bytes and a NUL";
+  EXPECT_STREQ(small, "pe");
+  EXPECT_TRUE(list.SetItemText(2, "grape"));
+  EXPECT_EQ(item_text(list, 2), "grape");
+  EXPECT_EQ(list.SearchString("gr", LSS_PREFIX, GuiListBox::end), 2);
+  EXPECT_EQ(list.SearchString("kiwi", 0, GuiListBox::end), GuiListBox::none);
+  EXPECT_TRUE(list.SetItemHandle(1, 77));
+  EXPECT_EQ(list.QueryItemHandle(1), 77u);
+
+  EXPECT_EQ(list.QuerySelItemFirst(), GuiListBox::none);
+  EXPECT_TRUE(list.SelectItem(1, 1));
+  EXPECT_EQ(list.QuerySelItemFirst(), 1);
+  EXPECT_EQ(list.QuerySelItemNext(1), GuiListBox::none) << "one selection only";
+  EXPECT_EQ(list.QueryCursorItem(), 1);
+  EXPECT_TRUE(list.SelectItem(2, 1));
+  EXPECT_EQ(list.QuerySelItemFirst(), 2);
+
+  EXPECT_TRUE(list.SetItemHeight(30));
+  for (const char* more : {"kiwi", "lime", "plum"}) list.AppendItem(more);
+  list._set_top(3);
+  EXPECT_EQ(list._get_top(), 3);
+  EXPECT_EQ(list.DeleteItem(0), 5) << "the items left";
+  EXPECT_EQ(item_text(list, 0), "pear");
+  EXPECT_TRUE(list.DeleteAll());
+  EXPECT_EQ(list._get_count(), 0);
+
+  GuiListBox multiple;
+  ASSERT_TRUE(multiple.Create("", &p.window, 100, 0, 100, 60, &p.window, nullptr, 4, nullptr, LS_MULTIPLESEL));
+  for (const char* item : {"a", "b", "c"}) multiple.AppendItem(item);
+  multiple.SelectItem(0, 1);
+  multiple.SelectItem(2, 1);
+  EXPECT_EQ(multiple.QuerySelItemFirst(), 0);
+  EXPECT_EQ(multiple.QuerySelItemNext(0), 2);
+  EXPECT_EQ(multiple.QuerySelItemNext(2), GuiListBox::none);
+}
+
+TEST(RealControls, ComboBoxFieldAndList) {
+  RealParent p;
+  GuiComboBox combo;
+  ASSERT_TRUE(combo.Create("", &p.window, 0, 0, 120, 100, &p.window, nullptr, 5, nullptr, GuiComboBox::drop_down));
+  for (const char* item : {"red", "green", "blue"}) combo.AppendItem(item);
+  EXPECT_EQ(combo._get_count(), 3);
+  EXPECT_EQ(combo._get_list_showing(), 0u);
+  combo._set_list_showing(1);
+  EXPECT_EQ(combo._get_list_showing(), 1u);
+  EXPECT_TRUE(combo.SelectItem(1, 1));
+  EXPECT_STREQ(combo._get_text(), "green") << "the chosen item goes into the field";
+  combo._set_list_showing(0);
+  EXPECT_EQ(combo._get_list_showing(), 0u);
+  EXPECT_TRUE(combo.SetHighlight(1));
+  combo.GuiEntryField::_set_maxlength(4);
+  EXPECT_EQ(combo.GuiEntryField::_get_maxlength(), 4);
+  combo._set_text("yellow");
+  EXPECT_STREQ(combo._get_text(), "yell") << "the field's limit holds";
+
+  GuiComboBox simple;
+  ASSERT_TRUE(simple.Create("", &p.window, 150, 0, 120, 100, &p.window, nullptr, 6, nullptr, GuiComboBox::simple));
+  EXPECT_EQ(simple._get_list_showing(), 1u) << "a simple box always shows its list";
+}
+
+TEST(RealControls, MultiLineEntryField) {
+  RealParent p;
+  GuiMultiLineEntryField mle;
+  ASSERT_TRUE(mle.Create("one two\nthree two", &p.window, 0, 0, 200, 20, &p.window, nullptr, 7, nullptr, 0));
+  struct Flag {
+    const char* what;
+    ULONG (GuiMultiLineEntryField::*get)() const;
+    void (GuiMultiLineEntryField::*set)(ULONG);
+  } flags[] = {
+      {"readonly", &GuiMultiLineEntryField::_get_readonly, &GuiMultiLineEntryField::_set_readonly},
+      {"wordwrap", &GuiMultiLineEntryField::_get_wordwrap, &GuiMultiLineEntryField::_set_wordwrap},
+      {"changed", &GuiMultiLineEntryField::_get_changed, &GuiMultiLineEntryField::_set_changed},
+  };
+  for (const Flag& f : flags) {
+    SCOPED_TRACE(f.what);
+    (mle.*f.set)(1);
+    EXPECT_EQ((mle.*f.get)(), 1u);
+    (mle.*f.set)(0);
+    EXPECT_EQ((mle.*f.get)(), 0u);
+  }
+  mle._set_maxlength(100);
+  EXPECT_EQ(mle._get_maxlength(), 100);
+  mle._set_tabwidth(24);
+  EXPECT_EQ(mle._get_tabwidth(), 24);
+  mle._set_firstchar(8);  // the second line at the top of a one-line field
+  EXPECT_EQ(mle._get_firstchar(), 8);
+  EXPECT_TRUE(mle.SetTextColour(0x000080));
+  EXPECT_TRUE(mle.SetBackColour(0xFFFFFF));
+
+  // Search goes from the cursor on and selects the match.
+  EXPECT_TRUE(mle.Search("two", GuiMultiLineEntryField::search_select_match));
+  EXPECT_EQ(mle._get_anchorsel(), 4);
+  EXPECT_EQ(mle._get_cursorsel(), 7);
+  EXPECT_TRUE(mle.Search("two", GuiMultiLineEntryField::search_select_match));
+  EXPECT_EQ(mle._get_anchorsel(), 14) << "the next match after the cursor";
+  mle.SendMsg(MLM_SETSEL, MPFROMLONG(0), MPFROMLONG(0));
+  EXPECT_FALSE(mle.Search("TWO", GuiMultiLineEntryField::search_case_sensitive));
+  EXPECT_TRUE(mle.Search("TWO", 0)) << "case is ignored unless asked for";
+  EXPECT_TRUE(mle.ReplaceAll("two", "2", 0));
+  EXPECT_STREQ(mle._get_text(), "one 2\nthree 2");
+  EXPECT_EQ(mle._get_changed(), 1u);
+
+  mle.SendMsg(MLM_SETSEL, MPFROMLONG(0), MPFROMLONG(4));
+  EXPECT_TRUE(mle.Clear());
+  EXPECT_STREQ(mle._get_text(), "2\nthree 2");
+  mle._set_readonly(1);
+  EXPECT_FALSE(mle.Clear()) << "the user's edits stop in a read-only field";
+}
+
+}  // namespace
+}  // namespace zvx
+
+namespace zvx {
+namespace {
+
+// The notebook's notifications reach its event methods through its owner,
+// and the owner's Control still sees them.
+TEST(RealControls, NotebookEventMethods) {
+  std::string log;
+  struct Owner : GuiWindow {
+    std::string* log;
+    MRESULT Control(USHORT, USHORT code, MPARAM) override {
+      *log += "Control(" + std::to_string(code) + ") ";
+      return nullptr;
+    }
+  };
+  struct Book : GuiNotebook {
+    std::string* log;
+    void PageChanged(ULONG from, ULONG to) override {
+      *log += "PageChanged(" + std::to_string(from) + "," + std::to_string(to) + ") ";
+    }
+    void PageDeleted(ULONG page) override { *log += "PageDeleted(" + std::to_string(page) + ") "; }
+    void PageResized() override { *log += "PageResized "; }
+  };
+  RealParent p;
+  Owner owner;
+  owner.log = &log;
+  ASSERT_TRUE(owner.Create(WC_STATIC, "", WS_VISIBLE, &p.window, 0, 0, 300, 200, &p.window, nullptr, 2, nullptr,
+                           nullptr));
+  Book book;
+  book.log = &log;
+  ASSERT_TRUE(book.Create("", &owner, 0, 0, 300, 200, &owner, nullptr, 5, nullptr, GuiNotebook::back_bottom_right,
+                          GuiNotebook::tabs_right, GuiNotebook::rounded, GuiNotebook::align_left,
+                          GuiNotebook::align_centre));
+  const ULONG first = book.InsertPage(0, 1, 0, GuiNotebook::major_tab, GuiNotebook::last);
+  const ULONG second = book.InsertPage(0, 1, 0, GuiNotebook::major_tab, GuiNotebook::last);
+  book.TurnToPage(first);
+  GuiWindow page;
+  ASSERT_TRUE(page.Create(WC_STATIC, "", 0, &book, 0, 0, 50, 50, &book, nullptr, 9, nullptr, nullptr));
+  ASSERT_TRUE(book.SetPageWindow(first, page));
+  const std::string page_window = std::to_string(page._get_handle());
+  struct Row {
+    const char* what;
+    std::function<void()> act;
+    std::string expected;
+  } rows[] = {
+      {"turn", [&] { book.TurnToPage(second); },
+       "Control(" + std::to_string(BKN_PAGESELECTEDPENDING) + ") PageChanged(" + std::to_string(first) + "," +
+           std::to_string(second) + ") Control(" + std::to_string(BKN_PAGESELECTED) + ") "},
+      {"delete", [&] { book.DeletePage(first); },
+       "PageDeleted(" + page_window + ") Control(" + std::to_string(BKN_PAGEDELETED) + ") "},
+      {"resize", [&] { WinSetWindowPos(book._get_handle(), 0, 0, 0, 200, 150, SWP_SIZE); },
+       "PageResized Control(" + std::to_string(BKN_NEWPAGESIZE) + ") "},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    log.clear();
+    row.act();
+    EXPECT_EQ(log, row.expected);
+  }
+}
+
+}  // namespace
+}  // namespace zvx

@@ -1,6 +1,7 @@
 // Presentation spaces (how each gets and gives back its handle, bevelled
 // edges by pixel probes) and the message boxes of numbered messages.
 #include "win/application.h"
+#include "win/controls.h"
 #include "win/msgbox.h"
 #include "win/ps.h"
 #include "win/recording.h"
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <string>
 
 #include "support/scratch.h"
@@ -61,6 +63,58 @@ TEST_F(PSTest, BevelTypesByPixelProbes) {
     EXPECT_EQ(pel(25, 10), row.right_bottom);  // bottom edge
     EXPECT_EQ(pel(25, 25), 0x123456) << "the inside is left alone";
     EXPECT_EQ(pel(40, 25), 0x123456) << "the right edge is inside the rectangle";
+  }
+}
+
+// A bevelled window paints its face and the edge of its border; a tool bar
+// is raised and a status field sunken.
+TEST_F(PSTest, BevelledWindowsDrawTheirBorder) {
+  const LONG light = WinQuerySysColor(HWND_DESKTOP, SYSCLR_BUTTONLIGHT, 0);
+  const LONG dark = WinQuerySysColor(HWND_DESKTOP, SYSCLR_BUTTONDARK, 0);
+  const LONG face = WinQuerySysColor(HWND_DESKTOP, SYSCLR_BUTTONMIDDLE, 0);
+  GuiToolBar tool_bar;
+  GuiStatusField status_field;
+  GuiBevelled plain;
+  struct Row {
+    const char* what;
+    std::function<BOOL()> create;
+    GuiBevelled& window;
+    LONG left_top, right_bottom;
+  } rows[] = {
+      {"flat", [&] { return plain.Create("", &window, 0, 0, 40, 30, &window, nullptr, 7, nullptr, GuiBevelled::flat); },
+       plain, light, light},
+      {"status field (sunken)",
+       [&] { return status_field.Create("", &window, 0, 0, 40, 30, &window, nullptr, 8, nullptr); }, status_field,
+       dark, light},
+      {"tool bar (raised)", [&] { return tool_bar.Create("", &window, 0, 0, 40, 30, &window, nullptr, 9, nullptr); },
+       tool_bar, light, dark},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    ASSERT_TRUE(row.create());
+    HWND b = row.window._get_handle();
+    WinInvalidateRect(b, nullptr, false);
+    WinUpdateWindow(b);
+    HPS hps = WinGetPS(b);
+    GpiCreateLogColorTable(hps, 0, LCOLF_RGB, 0, 0, nullptr);
+    auto pel = [&](LONG x, LONG y) {
+      POINTL p{x, y};
+      return GpiQueryPel(hps, &p);
+    };
+    EXPECT_EQ(pel(0, 15), row.left_top);       // left edge
+    EXPECT_EQ(pel(20, 29), row.left_top);      // top edge
+    EXPECT_EQ(pel(39, 15), row.right_bottom);  // right edge
+    EXPECT_EQ(pel(20, 0), row.right_bottom);   // bottom edge
+    EXPECT_EQ(pel(20, 15), face) << "the face inside";
+    WinReleasePS(hps);
+    // Changing the border redraws the edge.
+    row.window._set_border(GuiBevelled::raised);
+    WinUpdateWindow(b);
+    hps = WinGetPS(b);
+    GpiCreateLogColorTable(hps, 0, LCOLF_RGB, 0, 0, nullptr);
+    EXPECT_EQ(pel(39, 15), dark);
+    WinReleasePS(hps);
+    WinDestroyWindow(b);
   }
 }
 

@@ -1,6 +1,7 @@
 #include "win/window.h"
 
 #include "win/application.h"
+#include "win/controls.h"
 
 #include "platform/pmdos.h"
 
@@ -414,6 +415,34 @@ void GuiWindow::AddHandler(EventHandler& handler) { handler.AddWindow(*this); }
 
 void GuiWindow::RemoveHandler(EventHandler& handler) { handler.RemoveWindow(*this); }
 
+namespace {
+
+// A notebook tells its owner of a turned page, a deleted page and a new page
+// size; when the notebook (a child of the owner with that identifier) is
+// bound to a notebook object, that object's event method hears of it first.
+// The notification's data is read only once the sender is known to be a
+// notebook that this window owns.
+void hand_to_notebook(HWND owner, USHORT id, USHORT code, MPARAM data) {
+  if (code != BKN_PAGESELECTED && code != BKN_PAGEDELETED && code != BKN_NEWPAGESIZE) return;
+  const HWND child = WinWindowFromID(owner, id);
+  auto* book = dynamic_cast<GuiNotebook*>(GuiWindow::Find(child));
+  char kind[8] = "";
+  if (!book || WinQueryWindow(child, QW_OWNER) != owner || !WinQueryClassName(child, sizeof kind, kind) ||
+      std::strcmp(kind, WC_NOTEBOOK) != 0)
+    return;
+  if (code == BKN_NEWPAGESIZE) {
+    if (HWNDFROMMP(data) == child) book->PageResized();
+  } else if (code == BKN_PAGESELECTED) {
+    const auto* turn = static_cast<const PAGESELECTNOTIFY*>(data);
+    if (turn && turn->hwndBook == child) book->PageChanged(turn->ulPageIdCur, turn->ulPageIdNew);
+  } else {
+    const auto* gone = static_cast<const DELETENOTIFY*>(data);
+    if (gone && gone->hwndBook == child) book->PageDeleted(gone->hwndPage);
+  }
+}
+
+}  // namespace
+
 MRESULT GuiWindow::Event(ULONG msg, MPARAM mp1, MPARAM mp2) {
   const USHORT lo1 = SHORT1FROMMP(mp1), hi1 = SHORT2FROMMP(mp1);
   const USHORT lo2 = SHORT1FROMMP(mp2), hi2 = SHORT2FROMMP(mp2);
@@ -433,7 +462,9 @@ MRESULT GuiWindow::Event(ULONG msg, MPARAM mp1, MPARAM mp2) {
     case WM_SYSCOMMAND: return SysCommand(LONGFROMMP(mp1), lo2, hi2);
     case WM_HELP: return Help(LONGFROMMP(mp1), lo2, hi2);
     case WM_PAINT: return then_default(Paint());
-    case WM_CONTROL: return Control(lo1, hi1, mp2);
+    case WM_CONTROL:
+      hand_to_notebook(_get_handle(), lo1, hi1, mp2);
+      return Control(lo1, hi1, mp2);
     case WM_DRAWITEM: return DrawItem(lo1, mp2);
     case WM_MEASUREITEM: return MeasureItem(lo1, mp2);
     case WM_MOUSEMOVE: return MouseMove(lo1, hi1, lo2, hi2);

@@ -5,10 +5,12 @@
 // and 1 when the window system cannot start (for example without a
 // display), which is reported. The Edit menu copies and pastes between its
 // entry fields through the display's clipboard; Help, About changes the
-// text at the top.
+// text at the top. A notebook of three pages and a container sit below;
+// what the controls report is written to standard output.
 #include "con/messages.h"
 #include "frame/frame.h"
 #include "platform/pmwin.h"
+#include "pmsample/sample_form.h"
 
 #include <cstdlib>
 #include <string>
@@ -18,21 +20,6 @@ namespace {
 
 const char kNotice[] = "PMSAMPLE (zvx) 1.0 - a sample dialog. Copyright (C) 2026 the zvx developers.";
 const char kUsage[] = "PMSAMPLE [/?]";
-
-// The client: menu commands act on the entry field with the focus.
-MRESULT sample_client(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
-  if (msg == WM_COMMAND) {
-    HWND focus = WinQueryFocus(HWND_DESKTOP);
-    switch (SHORT1FROMMP(mp1)) {
-      case 201: WinSendMsg(focus, EM_CUT, nullptr, nullptr); return nullptr;
-      case 202: WinSendMsg(focus, EM_COPY, nullptr, nullptr); return nullptr;
-      case 203: WinSendMsg(focus, EM_PASTE, nullptr, nullptr); return nullptr;
-      case 301: WinSetWindowText(WinWindowFromID(hwnd, 101), "PMSAMPLE: a sample form"); return nullptr;
-      default: break;
-    }
-  }
-  return WinDefWindowProc(hwnd, msg, mp1, mp2);
-}
 
 int run(int argc, char** argv) {
   const ProgramInfo program{.help_number = 904, .notice = kNotice, .usage = kUsage, .switches = {}};
@@ -50,12 +37,8 @@ int run(int argc, char** argv) {
   HMQ hmq = WinCreateMsgQueue(hab, 0);
   int status = 1;
   if (hmq) {
-    WinRegisterClass(hab, "SampleClient", sample_client, CS_SIZEREDRAW, 0);
-    HWND dlg = WinLoadDlg(HWND_DESKTOP, HWND_DESKTOP, WinDefDlgProc, 0, 100, nullptr);
+    HWND dlg = pmsample::register_form_classes(hab) ? pmsample::load_form(hab) : 0;
     if (dlg) {
-      WinLoadMenu(dlg, 0, 100);
-      if (HACCEL accel = WinLoadAccelTable(hab, 0, 100)) WinSetAccelTable(hab, accel, dlg);
-      WinSendDlgItemMsg(WinWindowFromID(dlg, FID_CLIENT), 104, SPBM_SETLIMITS, MPFROMLONG(10), MPFROMLONG(0));
       ULONG answer = WinProcessDlg(dlg);
       WinDestroyWindow(dlg);
       // OK, Cancel and closing (which ends the form with 0) all end the

@@ -1,13 +1,12 @@
 // The backends behind the core's seam: headless composition and PNG output,
 // the selection by ZVX_PM_BACKEND, and the X11 backend under a private Xvfb
 // (pixels shown, input and the window manager's close request delivered).
+// The sample program's own X11 test is beside it in tools/pmsample.
 #include "support/run.h"
 #include "platform/pm/backends/backend.h"
 #include "platform/pmgpi.h"
 
 #include <gtest/gtest.h>
-
-#include <poll.h>
 
 #include <algorithm>
 #include <chrono>
@@ -149,33 +148,20 @@ TEST(BackendSelection, HeadlessOnlyWhenAskedFor) {
   }
 }
 
-// The next event of a kind for a client, waited for (at most 5 s).
-bool wait_event(Display* d, int type, XEvent& out) {
-  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (std::chrono::steady_clock::now() < until) {
-    while (XPending(d)) {
-      XNextEvent(d, &out);
-      if (out.type == type) return true;
-    }
-    pollfd fd{ConnectionNumber(d), POLLIN, 0};
-    ::poll(&fd, 1, 100);
-  }
-  return false;
-}
-
-// The CLIPBOARD selection as another client reads it, once its owner is
-// not `not_from` (waited for); "" when it cannot be had.
-std::string read_clipboard(Display* d, Window peer, Window not_from = None) {
+// The CLIPBOARD selection as another client reads it, once it has an owner
+// (waited for); "" when it cannot be had.
+std::string read_clipboard(test::XClient& user, Window peer) {
+  Display* d = user.display();
   Atom clipboard = XInternAtom(d, "CLIPBOARD", False), utf8 = XInternAtom(d, "UTF8_STRING", False),
        prop = XInternAtom(d, "TEST_PASTE", False);
   for (int i = 0; i < 250; ++i) {
     Window owner = XGetSelectionOwner(d, clipboard);
-    if (owner != None && owner != not_from) break;
+    if (owner != None) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   XConvertSelection(d, clipboard, utf8, prop, peer, CurrentTime);
   XEvent ev;
-  if (!wait_event(d, SelectionNotify, ev) || ev.xselection.property == None) return "";
+  if (!user.wait_event(SelectionNotify, ev) || ev.xselection.property == None) return "";
   Atom type;
   int format;
   unsigned long count, left;
@@ -187,25 +173,6 @@ std::string read_clipboard(Display* d, Window peer, Window not_from = None) {
     XFree(data);
   }
   return got;
-}
-
-// Answers the next request for our CLIPBOARD selection with `text`.
-bool serve_clipboard(Display* d, const std::string& text) {
-  XEvent ev;
-  if (!wait_event(d, SelectionRequest, ev)) return false;
-  XSelectionRequestEvent req = ev.xselectionrequest;
-  XChangeProperty(d, req.requestor, req.property, XInternAtom(d, "UTF8_STRING", False), 8,
-                  PropModeReplace, reinterpret_cast<const unsigned char*>(text.data()), int(text.size()));
-  XSelectionEvent reply{};
-  reply.type = SelectionNotify;
-  reply.requestor = req.requestor;
-  reply.selection = req.selection;
-  reply.target = req.target;
-  reply.property = req.property;
-  reply.time = req.time;
-  XSendEvent(d, req.requestor, False, 0, reinterpret_cast<XEvent*>(&reply));
-  XFlush(d);
-  return true;
 }
 
 TEST(X11Backend, ShowsPixelsAndDeliversInputAndCloseRequests) {
@@ -287,14 +254,14 @@ TEST(X11Backend, ShowsPixelsAndDeliversInputAndCloseRequests) {
   Display* d = user.display();
   Window peer = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0);
   backend->set_clipboard("copied in zvx");
-  EXPECT_EQ(read_clipboard(d, peer), "copied in zvx");
+  EXPECT_EQ(read_clipboard(user, peer), "copied in zvx");
   // Another client's clipboard is what a paste reads.
   XSetSelectionOwner(d, XInternAtom(d, "CLIPBOARD", False), peer, CurrentTime);
   XFlush(d);
   std::string pasted;
   bool pasted_ok = false;
   std::thread reader([&] { pasted_ok = backend->get_clipboard(pasted); });
-  EXPECT_TRUE(serve_clipboard(d, "copied elsewhere \u00e9"));
+  EXPECT_TRUE(user.serve_clipboard("copied elsewhere \u00e9"));
   reader.join();
   EXPECT_TRUE(pasted_ok);
   EXPECT_EQ(pasted, "copied elsewhere \u00e9");
@@ -337,71 +304,6 @@ public:
 private:
   pid_t pid_ = -1;
 };
-
-TEST(X11Sample, DialogShownCapturedAndClosedByTheWindowManager) {
-  test::Xvfb server;
-  ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
-  EnvironmentGuard display("DISPLAY", server.display().c_str());
-  EnvironmentGuard backend("ZVX_PM_BACKEND", "x11");
-  SampleProgram sample;
-  ASSERT_TRUE(sample.started());
-
-  test::XClient user(server.display());
-  ASSERT_TRUE(user.ok());
-  Window w = user.find("Sample dialog");
-  ASSERT_NE(w, 0u) << "the dialog did not appear";
-  // The screenshot: what the X server shows, once the dialog has painted
-  // (text makes dark pixels on the light dialog background).
-  pm::Surface shot;
-  auto painted = [&] {
-    std::size_t dark = 0;
-    for (std::uint32_t p : shot.pixels) dark += (p & 0xFF) < 0x40;
-    return dark > 50;
-  };
-  for (int i = 0; i < 250 && !(user.grab(w, shot) && painted()); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  EXPECT_TRUE(painted());
-  test::ScratchDir scratch;
-  ASSERT_EQ(pm::write_png(shot, scratch / "sample.png"), os::NO_ERROR);
-  pm::Surface back;
-  ASSERT_EQ(pm::read_png(scratch / "sample.png", back), os::NO_ERROR);
-  EXPECT_EQ(back.pixels, shot.pixels);
-  EXPECT_GT(shot.width, 200);
-
-  // Keyboard: the first entry field's text selected, then Edit, Copy
-  // from the menu bar puts it on the display's clipboard.
-  Display* d = user.display();
-  Window peer = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0);
-  user.key(w, XK_Home, 0);
-  user.key(w, XK_End, ShiftMask);
-  user.key(w, XK_F10, 0);
-  user.key(w, XK_Down, 0);
-  user.key(w, XK_Down, 0);
-  user.key(w, XK_Return, 0);
-  EXPECT_EQ(read_clipboard(d, peer), "typed text");
-  // Another client's text pasted into the second field (Alt+E, P), then
-  // copied from there (Ctrl+C) comes back.
-  Atom clipboard = XInternAtom(d, "CLIPBOARD", False);
-  Window sample_owner = XGetSelectionOwner(d, clipboard);
-  XSetSelectionOwner(d, clipboard, peer, CurrentTime);
-  XFlush(d);
-  user.key(w, XK_Tab, 0);
-  user.key(w, XK_e, Mod1Mask);
-  user.key(w, XK_p, 0);
-  EXPECT_TRUE(serve_clipboard(d, "from another client"));
-  user.key(w, XK_Home, 0);
-  user.key(w, XK_End, ShiftMask);
-  user.key(w, XK_c, ControlMask);
-  EXPECT_EQ(read_clipboard(d, peer, peer), "from another client");
-  EXPECT_NE(sample_owner, Window(None));
-  XDestroyWindow(d, peer);
-  // The spin button takes Up from the keyboard without trouble.
-  user.key(w, XK_Tab, 0);
-  user.key(w, XK_Up, 0);
-
-  user.close_request(w);
-  EXPECT_EQ(sample.wait(), 0);
-}
 
 TEST(X11Sample, WithoutADisplayTheWindowSystemDoesNotStart) {
   EnvironmentGuard display("DISPLAY", nullptr);

@@ -38,8 +38,9 @@ inline void expect_reference_picture(HWND top, const std::string& name) {
   pm::Surface seen, wanted;
   ASSERT_EQ(pm::read_png(shot, seen), os::NO_ERROR);
   std::remove(shot.c_str());
-  if (const char* update = std::getenv("ZVX_UPDATE_REFERENCES"); update && *update == '1')
+  if (const char* update = std::getenv("ZVX_UPDATE_REFERENCES"); update && *update == '1') {
     ASSERT_EQ(pm::write_png(seen, reference), os::NO_ERROR);
+  }
   ASSERT_EQ(pm::read_png(reference, wanted), os::NO_ERROR) << reference;
   EXPECT_LT(differing(seen, wanted), 0.02) << name;
 }

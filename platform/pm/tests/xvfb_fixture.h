@@ -1,7 +1,8 @@
 // For tests: a private virtual X server (Xvfb on a free display number, which
 // the server picks itself through -displayfd), and a small X client that
 // plays the user and the window manager: it finds windows by title, grabs
-// their pixels and sends the close request.
+// their pixels, clicks, types, serves its clipboard and sends the close
+// request.
 #pragma once
 #include "platform/pmgpi.h"
 
@@ -11,6 +12,7 @@
 #include <X11/keysym.h>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -159,6 +161,52 @@ public:
       XSendEvent(display_, w, False, type == KeyPress ? KeyPressMask : KeyReleaseMask, &e);
     }
     XFlush(display_);
+  }
+
+  // Each character of the ASCII text typed as its key.
+  void type(Window w, const std::string& text) {
+    for (char c : text) {
+      const std::string name(1, c);
+      KeySym sym = XStringToKeysym(name.c_str());
+      unsigned state = 0;
+      if (c == ' ') sym = XK_space;
+      else if (c == '.') sym = XK_period;
+      if (c >= 'A' && c <= 'Z') state = ShiftMask;
+      key(w, sym, state);
+    }
+  }
+
+  // The next event of a kind for this client, waited for (at most 5 s).
+  bool wait_event(int type, XEvent& out) {
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (std::chrono::steady_clock::now() < until) {
+      while (XPending(display_)) {
+        XNextEvent(display_, &out);
+        if (out.type == type) return true;
+      }
+      pollfd fd{ConnectionNumber(display_), POLLIN, 0};
+      ::poll(&fd, 1, 100);
+    }
+    return false;
+  }
+
+  // Answers the next request for a selection this client owns with `text`.
+  bool serve_clipboard(const std::string& text) {
+    XEvent ev;
+    if (!wait_event(SelectionRequest, ev)) return false;
+    XSelectionRequestEvent req = ev.xselectionrequest;
+    XChangeProperty(display_, req.requestor, req.property, XInternAtom(display_, "UTF8_STRING", False), 8,
+                    PropModeReplace, reinterpret_cast<const unsigned char*>(text.data()), int(text.size()));
+    XSelectionEvent reply{};
+    reply.type = SelectionNotify;
+    reply.requestor = req.requestor;
+    reply.selection = req.selection;
+    reply.target = req.target;
+    reply.property = req.property;
+    reply.time = req.time;
+    XSendEvent(display_, req.requestor, False, 0, reinterpret_cast<XEvent*>(&reply));
+    XFlush(display_);
+    return true;
   }
 
   Display* display() { return display_; }
