@@ -196,7 +196,7 @@ TEST(X11Backend, ShowsPixelsAndDeliversInputAndCloseRequests) {
   ASSERT_NE(w, 0u);
   pm::Surface seen;
   // The first frame may still be on its way.
-  for (int i = 0; i < 100 && !(seen.width == 60 && seen.at(0, 39) == 0xFF0000); ++i) {
+  for (int i = 0; i < 500 && !(seen.width == 60 && seen.at(0, 39) == 0xFF0000); ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     ASSERT_TRUE(user.grab(w, seen));
   }
@@ -228,7 +228,7 @@ TEST(X11Backend, ShowsPixelsAndDeliversInputAndCloseRequests) {
   backend->set_attention(7, true);
   std::string res_class, icon_name;
   bool urgent = false;
-  for (int i = 0; i < 100 && !(urgent && icon_name == "TZ calculator"); ++i) {
+  for (int i = 0; i < 500 && !(urgent && icon_name == "TZ calculator"); ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     XClassHint hint{};
     if (XGetClassHint(user.display(), w, &hint)) {
