@@ -221,6 +221,18 @@ int parse_command_line(int argc, char** argv, const ProgramInfo& program, const 
   return frame_continue;
 }
 
+int collect_operands(int argc, char** argv, const ProgramInfo& program, std::vector<std::string>& operands) {
+  const int status = parse_command_line(argc, argv, program, [&](const char* operand) {
+    operands.emplace_back(operand);
+    return true;
+  });
+  if (status == frame_continue && operands.empty()) {
+    print_error_message(4, program.usage);
+    return 1;
+  }
+  return status;
+}
+
 void split_filespec(const char* operand, std::string& directory, std::string& pattern) {
   const char* slash = std::strrchr(operand, '/');
   const std::size_t split = slash ? static_cast<std::size_t>(slash - operand) + 1 : 0;

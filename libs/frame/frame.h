@@ -14,6 +14,7 @@
 #include <functional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "aid/attributes.h"
 #include "platform/files.h"
@@ -129,6 +130,12 @@ inline constexpr int frame_continue = -1;
 // the program should go on, else the exit status to end with (0 after help, 1
 // after a command-line error, which has been reported).
 int parse_command_line(int argc, char** argv, const ProgramInfo& program, const OperandHandler& operand);
+
+// parse_command_line for programs that act on their operands only after the
+// whole command line was read: the operands are collected in order, and a
+// command line without one is message 4. Returns what parse_command_line
+// returns, or 1 after message 4.
+int collect_operands(int argc, char** argv, const ProgramInfo& program, std::vector<std::string>& operands);
 
 // Reads an unsigned 32-bit number for an option: blanks, an optional "+",
 // decimal digits. Message 35 when no digit is read, 30 for a negative value

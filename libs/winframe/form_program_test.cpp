@@ -416,8 +416,12 @@ TEST(FormProgram, ProgramOptions) {
                     3000, c.box.empty() ? 0 : 1, c.tested);
     const std::string output = ::testing::internal::GetCapturedStdout();
     EXPECT_EQ(r.status, c.status);
-    if (!c.box.empty()) EXPECT_EQ(r.boxes[0].text.substr(0, c.box.size()), c.box) << r.boxes[0].text;
-    if (c.status == 4) EXPECT_EQ(helped, c.args.size() > 0 && c.args[0].ends_with("?"));
+    if (!c.box.empty()) {
+      EXPECT_EQ(r.boxes[0].text.substr(0, c.box.size()), c.box) << r.boxes[0].text;
+    }
+    if (c.status == 4) {
+      EXPECT_EQ(helped, c.args.size() > 0 && c.args[0].ends_with("?"));
+    }
     if (c.output.empty())
       EXPECT_EQ(output, "");
     else

@@ -82,4 +82,12 @@ void expect_help_request(int (*run)(int, char**), const std::string& name, const
   EXPECT_NE(program.output().find(usage_line + "\n"), std::string::npos) << program.output();
 }
 
+int run_program(int (*run)(int, char**), const std::string& name, std::vector<std::string> args) {
+  std::string program = name;
+  std::vector<char*> argv{program.data()};
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  return run(int(argv.size() - 1), argv.data());
+}
+
 }  // namespace zvx::test

@@ -12,6 +12,10 @@
 
 namespace zvx::test {
 
+// Runs run(argc, argv) on the calling thread with the program's name and
+// `args` as its command line; returns its exit status.
+int run_program(int (*run)(int, char**), const std::string& name, std::vector<std::string> args);
+
 class InProcessProgram {
  public:
   // Starts run(argc, argv) with the program's name and `args`; the help

@@ -14,14 +14,7 @@
 namespace zvx::chippane {
 namespace {
 
-int run_with(std::vector<std::string> args) {
-  std::vector<char*> argv;
-  std::string name = "chippane";
-  argv.push_back(name.data());
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  return run(int(argv.size() - 1), argv.data());
-}
+int run_with(std::vector<std::string> args) { return test::run_program(run, "chippane", std::move(args)); }
 
 TEST(ChippaneProgram, CommandLineErrors) {
   ::setenv("ZVX_PM_BACKEND", "headless", 1);

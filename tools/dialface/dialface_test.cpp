@@ -13,14 +13,7 @@
 namespace zvx::dialface {
 namespace {
 
-int run_with(std::vector<std::string> args) {
-  std::vector<char*> argv;
-  std::string name = "dialface";
-  argv.push_back(name.data());
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  return run(int(argv.size() - 1), argv.data());
-}
+int run_with(std::vector<std::string> args) { return test::run_program(run, "dialface", std::move(args)); }
 
 TEST(DialfaceProgram, CommandLineErrors) {
   ::setenv("ZVX_PM_BACKEND", "headless", 1);

@@ -130,15 +130,8 @@ int run(int argc, char** argv) {
                             .uses_numeric = true,
                             .uses_time = true,
                             .before_pass = [] { InitialiseColourTable(); }};
-  const int status = parse_command_line(argc, argv, program, [&](const char* operand) {
-    operands.emplace_back(operand);
-    return true;
-  });
+  const int status = collect_operands(argc, argv, program, operands);
   if (status != frame_continue) return status;
-  if (operands.empty()) {
-    print_error_message(4, usage);
-    return 1;
-  }
   const FilespecList patterns(operands.begin() + 1, operands.end());
   ArchiveWalkCounters archives;
   std::string directory, pattern;

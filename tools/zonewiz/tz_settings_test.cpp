@@ -16,7 +16,7 @@ TEST(TzSettings, ReadsAndWritesBack) {
   struct Case {
     std::string input, output;
   } cases[] = {
-      {default_tz, "<???>0<???>-1,M3.5.0,M10.5.0"},
+      {default_tz, "<?\?\?>0<?\?\?>-1,M3.5.0,M10.5.0"},
       {"ABC5DEF", "ABC5DEF4,M4.1.0,M10.5.0"},                       // no rules: the default ones
       {"EST5EDT", "EST5EDT4,M3.2.0,M11.1.0"},                       // a zone file's name: its rule
       {"CET-1CEST,M3.5.0,M10.5.0/3", "CET-1CEST-2,M3.5.0,M10.5.0/3"},

@@ -46,7 +46,7 @@ TEST_F(ZonewizForm, StartsFromTzOrTheDefault) {
     const char* tz;
     std::string shown;
   } cases[] = {
-      {nullptr, "<???>0<???>-1,M3.5.0,M10.5.0"},
+      {nullptr, "<?\?\?>0<?\?\?>-1,M3.5.0,M10.5.0"},
       {"XST5XDT", "XST5XDT4,M4.1.0,M10.5.0"},
       {"CET-1CEST,M3.5.0,M10.5.0/3", "CET-1CEST-2,M3.5.0,M10.5.0/3"},
       {"UTC0", "UTC0"},

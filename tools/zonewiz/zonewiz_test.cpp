@@ -16,14 +16,7 @@ namespace {
 const char usage_line[] = "Usage: ZONEWIZ [/?] [/TZ=str] [/CONFIRMCLOSE[-|+]]";
 const char title[] = "ISO/IEC 9445-1:1990 (POSIX 1003.1) TZ environment variable calculator";
 
-int run_with(std::vector<std::string> args) {
-  std::vector<char*> argv;
-  std::string name = "zonewiz";
-  argv.push_back(name.data());
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  return run(int(argv.size() - 1), argv.data());
-}
+int run_with(std::vector<std::string> args) { return test::run_program(run, "zonewiz", std::move(args)); }
 
 // Every command-line error is a message box, and status 1 before the window
 // opens.
